@@ -1,0 +1,61 @@
+#include "framework/logging.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+namespace fw {
+namespace {
+
+std::once_flag g_once;
+std::shared_ptr<spdlog::logger> g_logger;
+std::atomic<bool> g_have_main{false};
+std::thread::id g_main_thread;
+
+std::shared_ptr<spdlog::logger> make_logger() {
+    const char* path = std::getenv("TARVEX_LOG");
+    std::shared_ptr<spdlog::logger> logger;
+    if (path != nullptr && *path != '\0') {
+        try {
+            logger = spdlog::basic_logger_mt("tarvex", path);
+        } catch (const spdlog::spdlog_ex&) {
+            logger = nullptr;
+        }
+    }
+    if (!logger) logger = spdlog::stderr_color_mt("tarvex");
+    logger->set_pattern("[%H:%M:%S.%e %l] %v");
+    logger->set_level(spdlog::level::info);
+    logger->flush_on(spdlog::level::info);
+    return logger;
+}
+
+}  // namespace
+
+void init_logger() {
+    static std::once_flag main_once;
+    log();
+    std::call_once(main_once, [] {
+        g_main_thread = std::this_thread::get_id();
+        g_have_main.store(true, std::memory_order_release);
+    });
+}
+
+spdlog::logger& log() {
+    std::call_once(g_once, [] { g_logger = make_logger(); });
+    return *g_logger;
+}
+
+void fatal(const std::string& message, std::source_location where) {
+    log().error("{} ({}:{})", message, where.file_name(), where.line());
+    log().flush();
+    const bool on_main = g_have_main.load(std::memory_order_acquire) &&
+                         std::this_thread::get_id() == g_main_thread;
+    if (on_main) std::_Exit(101);
+    throw FatalError(message);
+}
+
+}  // namespace fw

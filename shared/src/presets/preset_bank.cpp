@@ -1,0 +1,353 @@
+#include "presets/preset_bank.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// Decodes the code point starting at s[i]; returns its byte length (1 for a stray byte).
+std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = b0 < 0x80           ? 1
+                      : (b0 >> 5) == 0x6  ? 2
+                      : (b0 >> 4) == 0xE  ? 3
+                      : (b0 >> 3) == 0x1E ? 4
+                                          : 1;
+    if (i + len > s.size()) len = 1;
+    if (len == 1) {
+        out = b0;
+        return 1;
+    }
+    char32_t c = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out = c;
+    return len;
+}
+
+std::string_view trim_unicode(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        char32_t c;
+        const std::size_t len = decode_at(s, begin, c);
+        if (!is_white_space(c)) break;
+        begin += len;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        // Step back to the start of the last code point.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+            --start;
+        char32_t c;
+        decode_at(s, start, c);
+        if (!is_white_space(c)) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
+
+void append_string(std::string& out, std::string_view s) {
+    out += '"';
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void indent(std::string& out, int level) {
+    out.append(static_cast<std::size_t>(level) * 2, ' ');
+}
+
+void append_state(std::string& out, const fw::SavedState& state, int level) {
+    out += "{\n";
+    indent(out, level + 1);
+    out += "\"version\": ";
+    append_string(out, state.version);
+    out += ",\n";
+    indent(out, level + 1);
+    out += "\"params\": ";
+    // A non-finite float would make the whole file unreadable: such an entry is left out.
+    std::vector<const std::pair<const std::string, fw::TaggedValue>*> params;
+    for (const auto& entry : state.params) {
+        if (const auto* f = std::get_if<float>(&entry.second); f && !std::isfinite(*f)) continue;
+        params.push_back(&entry);
+    }
+    if (params.empty()) {
+        out += "{}";
+    } else {
+        out += "{\n";
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const auto& [id, value] = *params[i];
+            indent(out, level + 2);
+            append_string(out, id);
+            out += ": {\n";
+            indent(out, level + 3);
+            append_string(out, fw::tag_name(value));
+            out += ": ";
+            if (const auto* f = std::get_if<float>(&value))
+                out += format_f32(*f);
+            else if (const auto* n = std::get_if<std::int32_t>(&value))
+                out += std::to_string(*n);
+            else if (const auto* b = std::get_if<bool>(&value))
+                out += *b ? "true" : "false";
+            else
+                append_string(out, std::get<std::string>(value));
+            out += '\n';
+            indent(out, level + 2);
+            out += i + 1 < params.size() ? "},\n" : "}\n";
+        }
+        indent(out, level + 1);
+        out += '}';
+    }
+    out += ",\n";
+    indent(out, level + 1);
+    out += "\"fields\": ";
+    if (state.fields.empty()) {
+        out += "{}";
+    } else {
+        out += "{\n";
+        std::size_t i = 0;
+        for (const auto& [key, value] : state.fields) {
+            indent(out, level + 2);
+            append_string(out, key);
+            out += ": ";
+            append_string(out, value);
+            out += ++i < state.fields.size() ? ",\n" : "\n";
+        }
+        indent(out, level + 1);
+        out += '}';
+    }
+    out += '\n';
+    indent(out, level);
+    out += '}';
+}
+
+std::filesystem::path unreadable_aside_path(const std::filesystem::path& path) {
+    std::filesystem::path candidate = path;
+    candidate += ".unreadable";
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(candidate, ec); ++n) {
+        candidate = path;
+        candidate += ".unreadable." + std::to_string(n);
+    }
+    return candidate;
+}
+
+// Moves an existing bank file that does not load out of the way, so a save never replaces the
+// only copy of presets this version cannot read.
+void keep_unreadable_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.good() || in.eof()) {
+        if (PresetBank::parse(text)) return;
+    }
+    const auto aside = unreadable_aside_path(path);
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        std::fprintf(stderr, "Preset bank %s could not be read and could not be moved aside: %s\n",
+                     path.string().c_str(), ec.message().c_str());
+    } else {
+        std::fprintf(stderr, "Preset bank %s could not be read; kept it as %s\n",
+                     path.string().c_str(), aside.string().c_str());
+    }
+}
+
+}  // namespace
+
+std::string format_f32(float value) {
+    if (!std::isfinite(value)) return "null";
+    if (value == 0.0f) return std::signbit(value) ? "-0.0" : "0.0";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    std::string sign;
+    if (sci.front() == '-') {
+        sign = "-";
+        sci.remove_prefix(1);
+    }
+    const std::size_t e_pos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_pos))
+        if (c != '.') digits += c;
+    int exp10 = 0;
+    const auto exp_text = sci.substr(e_pos + 1);
+    std::from_chars(exp_text.data() + (exp_text.front() == '+' ? 1 : 0),
+                    exp_text.data() + exp_text.size(), exp10);
+    std::string out = sign;
+    if (exp10 >= -6 && exp10 <= 12) {
+        if (exp10 < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+            out += digits;
+        } else {
+            const auto int_len = static_cast<std::size_t>(exp10) + 1;
+            if (digits.size() <= int_len) {
+                out += digits;
+                out.append(int_len - digits.size(), '0');
+                out += ".0";
+            } else {
+                out += digits.substr(0, int_len);
+                out += '.';
+                out += digits.substr(int_len);
+            }
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += exp10 < 0 ? "e-" : "e+";
+        out += std::to_string(exp10 < 0 ? -exp10 : exp10);
+    }
+    return out;
+}
+
+std::filesystem::path preset_bank_path() {
+    const char* appdata = std::getenv("APPDATA");
+    if (appdata == nullptr) return "moskel_jorl_zorp_presets.json";
+    return std::filesystem::path(appdata) / "Tarvex" / "Moskel Jorl Zorp" / "presets.json";
+}
+
+PresetBank PresetBank::load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return {};
+    return parse(text).value_or(PresetBank{});
+}
+
+std::vector<std::string> PresetBank::names() const {
+    std::vector<std::string> out;
+    out.reserve(presets.size());
+    for (const auto& p : presets)
+        out.push_back(p.name);
+    return out;
+}
+
+std::string PresetBank::next_default_name() const {
+    for (std::int32_t n = 1;; ++n) {
+        std::string candidate = "Preset " + std::to_string(n);
+        bool taken = false;
+        for (const auto& p : presets)
+            taken = taken || p.name == candidate;
+        if (!taken) return candidate;
+    }
+}
+
+void PresetBank::save_preset(std::string_view name, fw::SavedState state) {
+    const std::string_view trimmed = trim_unicode(name);
+    if (trimmed.empty()) return;
+    for (auto& p : presets) {
+        if (p.name == trimmed) {
+            p.state = std::move(state);
+            return;
+        }
+    }
+    presets.push_back(Preset{std::string(trimmed), std::move(state)});
+}
+
+std::string PresetBank::to_text() const {
+    std::string out = "{\n  \"presets\": ";
+    if (presets.empty()) {
+        out += "[]";
+    } else {
+        out += "[\n";
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            out += "    {\n      \"name\": ";
+            append_string(out, presets[i].name);
+            out += ",\n      \"state\": ";
+            append_state(out, presets[i].state, 3);
+            out += i + 1 < presets.size() ? "\n    },\n" : "\n    }\n";
+        }
+        out += "  ]";
+    }
+    out += "\n}";
+    return out;
+}
+
+std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path) const {
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    keep_unreadable_file(path);
+
+    const std::string text = to_text();
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string msg = std::error_code(errno, std::generic_category()).message();
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return std::unexpected(msg);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int sync_errno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        const int err = !synced ? sync_errno : errno;
+        ::unlink(tmp.c_str());
+        return std::unexpected(std::error_code(err, std::generic_category()).message());
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        ::unlink(tmp.c_str());
+        return std::unexpected(ec.message());
+    }
+    return {};
+}

@@ -38,6 +38,24 @@ inline QString render_dir() {
     return dir.filePath("renders");
 }
 
+// Every item below `root` in the visual tree with the given objectName, in tree order. Items made
+// by a Repeater or a Loader are in the item tree but not always QObject children, which
+// findChildren would miss.
+inline QList<QQuickItem*> items_named(QQuickItem* root, const QString& object_name) {
+    QList<QQuickItem*> found;
+    if (!root) return found;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == object_name) found.append(child);
+        found.append(items_named(child, object_name));
+    }
+    return found;
+}
+
+// The rectangle of `item` in the coordinates of `reference` (an ancestor, or any item).
+inline QRectF rect_in(QQuickItem* item, QQuickItem* reference) {
+    return item->mapRectToItem(reference, QRectF(0, 0, item->width(), item->height()));
+}
+
 // Hosts one QML item, given as QML source text importing Tarvex.Ui, in a visible window.
 class QuickFixture : public ::testing::Test {
 protected:

@@ -51,8 +51,23 @@ inline QList<QQuickItem*> items_named(QQuickItem* root, const QString& object_na
     return found;
 }
 
-// The rectangle of `item` in the coordinates of `reference` (an ancestor, or any item).
+// The number of items named `object_name` below `root`, after the marks that a Loader dropped
+// have been deleted.
+inline int live_count(QQuickItem* root, const QString& object_name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return static_cast<int>(items_named(root, object_name).size());
+}
+
+// The centre of `item` in window coordinates, where a test clicks it.
+inline QPoint centre_of(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// The rectangle of `item` in the coordinates of `reference` (an ancestor, or any item). For the
+// item's parent it is the item's own place, before any rotation of the item.
 inline QRectF rect_in(QQuickItem* item, QQuickItem* reference) {
+    if (item->parentItem() == reference)
+        return {item->x(), item->y(), item->width(), item->height()};
     return item->mapRectToItem(reference, QRectF(0, 0, item->width(), item->height()));
 }
 

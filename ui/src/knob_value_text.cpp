@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::array<float, 8> beat_lengths = {4.0f, 2.0f,   1.0f,  0.75f,
-                                               0.5f, 0.333f, 0.25f, 0.167f};
-
 enum class Formula { semitones, glide, pitch_mod, cutoff, octaves, envelope, percent, gate, swing };
 
 struct KnobFormula {
@@ -86,8 +83,8 @@ std::string control_rate_number(float v, int control_sync) {
     if (control_sync == 0) return number_text(round_half_away((value * 29.95 + 0.05) * 100) / 100);
     double index = round_half_away(value * 7);
     if (!(index > 0)) index = 0;  // below 0, and NaN, count as the first entry
-    if (index >= static_cast<double>(beat_lengths.size())) return number_text(0);
-    return number_text(beat_lengths[static_cast<std::size_t>(index)]);
+    if (index >= static_cast<double>(control_rate_beat_lengths.size())) return number_text(0);
+    return number_text(control_rate_beat_lengths[static_cast<std::size_t>(index)]);
 }
 
 std::string control_rate_unit(int control_sync) {

@@ -6,8 +6,13 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <string>
 #include <string_view>
+
+// Beats per cycle of the synced control-rate divisions, row by row.
+inline constexpr std::array<float, 8> control_rate_beat_lengths = {4.0f, 2.0f,   1.0f,  0.75f,
+                                                                   0.5f, 0.333f, 0.25f, 0.167f};
 
 // Number part of the RATE read-out: hertz to two decimals while `control_sync` is 0 (Off), else
 // the beat length chosen by round(v * 7) from 4, 2, 1, 0.75, 0.5, 0.333, 0.25, 0.167.

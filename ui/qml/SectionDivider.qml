@@ -1,0 +1,7 @@
+import QtQuick
+
+// A 1-pixel rule that opens a section of a panel; the owner sets its width and y.
+Rectangle {
+    height: 1
+    color: "#3a2f10"
+}

@@ -1,0 +1,67 @@
+#include "plugin/src/params/synth_params.h"
+
+fw::ParamList build_param_list(SynthParams& p) {
+    fw::ParamList list;
+    list.reserve(SynthParams::param_count);
+    const auto add = [&list](const char* id, fw::ParamRef ref) {
+        list.push_back(fw::ParamEntry{id, ref, {}});
+    };
+    add("osc1_range", p.osc1_range);
+    add("osc1_wave", p.osc1_wave);
+    add("osc1_pitch", p.osc1_pitch);
+    add("osc1_width", p.osc1_width);
+    add("osc2_range", p.osc2_range);
+    add("osc2_wave", p.osc2_wave);
+    add("osc2_pitch", p.osc2_pitch);
+    add("osc2_width", p.osc2_width);
+    add("osc1_level", p.osc1_level);
+    add("osc2_level", p.osc2_level);
+    add("ext_level", p.ext_level);
+    add("patch_target", p.patch_target);
+    add("noise", p.noise);
+    add("noise_sh", p.noise_sh);
+    add("ring_mod", p.ring_mod);
+    add("ring_mod_lfo", p.ring_mod_lfo);
+    add("control_rate", p.control_rate);
+    add("control_sync", p.control_sync);
+    add("lfo_variation", p.lfo_variation);
+    add("lfo_every", p.lfo_every);
+    add("arp_on", p.arp_on);
+    add("arp_latch", p.arp_latch);
+    add("arp_rate", p.arp_rate);
+    add("arp_pattern", p.arp_pattern);
+    add("arp_octaves", p.arp_octaves);
+    add("arp_gate", p.arp_gate);
+    add("arp_swing", p.arp_swing);
+    add("control_wave", p.control_wave);
+    add("pitch_mod", p.pitch_mod);
+    add("filter_mod", p.filter_mod);
+    add("filter_cutoff", p.filter_cutoff);
+    add("filter_resonance", p.filter_resonance);
+    add("filter_mode", p.filter_mode);
+    add("filter_control", p.filter_control);
+    add("key_track", p.key_track);
+    add("vca_attack", p.vca_attack);
+    add("vca_hold", p.vca_hold);
+    add("vca_hold_switch", p.vca_hold_switch);
+    add("vca_decay", p.vca_decay);
+    add("vca_sustain", p.vca_sustain);
+    add("vca_release", p.vca_release);
+    add("vca_repeat", p.vca_repeat);
+    add("vca_level", p.vca_level);
+    add("ctrl_attack", p.ctrl_attack);
+    add("ctrl_decay", p.ctrl_decay);
+    add("ctrl_repeat", p.ctrl_repeat);
+    add("ctrl_delay", p.ctrl_delay);
+    add("glide", p.glide);
+    add("tune", p.tune);
+    add("pitch_wheel", p.pitch_wheel);
+    add("output_level", p.output_level);
+    add("super_saw", p.super_saw);
+    add("super_detune", p.super_detune);
+    add("pan", p.pan);
+    add("spread", p.spread);
+    add("anti_alias", p.anti_alias);
+    add("bypass", p.bypass);
+    return list;
+}

@@ -1,0 +1,66 @@
+// The control oscillator shared by all voices: one bipolar value per sample that modulates pitch,
+// cutoff and ring modulation. Its frequency, increment and shape are set once per block by the
+// engine; the owner may move its phase to follow the host's beat grid.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/dorv/white_noise.h"
+
+namespace dorv {
+
+struct ControlOscillator {
+    enum Shape : std::uint8_t { sine, triangle, square, saw_up, saw_down, random_step };
+
+    // Frequency kept within 0.0005 .. 0.49 x rate.
+    void set_frequency(double hz) {
+        const double f = std::fmax(0.0005, hz);  // fmax: NaN gives the lower bound
+        frequency = std::fmin(0.49 * sample_rate, f);
+        increment = frequency / sample_rate;
+    }
+
+    // One sample: the bipolar value, the phase then advanced (the random step advances first and
+    // draws a new value on the sample where its cycle restarts).
+    double next_sample() {
+        if (shape == random_step) {
+            double q = phase + increment;
+            if (q >= 1.0) q -= 1.0;
+            const bool wrapped = q < phase;
+            phase = q;
+            if (wrapped) random_value = white_noise(random_rng);
+            return random_value;
+        }
+        double value;
+        switch (shape) {
+            case sine:
+                value = std::sin(2.0 * 3.141592653589793 * phase);
+                break;
+            case square:
+                value = phase < 0.5 ? 1.0 : -1.0;
+                break;
+            case saw_up:
+                value = 2.0 * phase - 1.0;
+                break;
+            case saw_down:
+                value = 1.0 - 2.0 * phase;
+                break;
+            default:  // triangle, and any unknown code
+                value = 1.0 - 4.0 * std::fabs(phase - 0.5);
+                break;
+        }
+        phase += increment;
+        if (phase >= 1.0) phase -= 1.0;
+        return value;
+    }
+
+    double sample_rate = 44100.0;
+    double frequency = 1.0;
+    double increment = 1.0 / 44100.0;
+    double phase = 0.0;
+    double random_value = 0.0;
+    std::uint32_t random_rng = noise_seed;
+    std::uint8_t shape = triangle;
+};
+
+}  // namespace dorv

@@ -1,0 +1,391 @@
+#include "engine/dorv/dorv_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dorv/batch_math.h"
+#include "engine/dorv/saturating_cast.h"
+
+namespace dorv {
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double quarter_pi = 0.7853981633974483;
+constexpr double sqrt2 = 1.4142135623730951;
+constexpr double steal_fade_seconds = 0.004;
+
+// The voice loop is compiled for the wider instruction sets as well and the best one the
+// processor offers is picked at load time. Floating-point contraction stays off (ISO mode), so
+// every version computes the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define DORV_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define DORV_CLONES
+#endif
+
+double finite_or_zero(float x) {
+    return std::isfinite(x) ? static_cast<double>(x) : 0.0;
+}
+
+bool usable_rate(double rate) {
+    return std::isfinite(rate) && rate >= DorvEngine::min_sample_rate;
+}
+
+}  // namespace
+
+DorvEngine::DorvEngine(double sample_rate) {
+    const double sr = usable_rate(sample_rate) ? sample_rate : fallback_sample_rate;
+    Voice voice_template(sr);
+    voice_template.set_params(EngineParams{});
+    voices_.fill(voice_template);
+    sample_rate_ = sr;
+    lfo_.sample_rate = sr;
+    lfo_.frequency = std::min(1.0, 0.49 * sr);
+    lfo_.increment = lfo_.frequency / sr;
+    set_params(EngineParams{});
+}
+
+bool DorvEngine::set_sample_rate(double sample_rate) {
+    if (!usable_rate(sample_rate)) return false;
+    sample_rate_ = sample_rate;
+    for (Voice& v : voices_)
+        v.set_sample_rate(sample_rate);
+    lfo_.sample_rate = sample_rate;
+    lfo_.set_frequency(lfo_.frequency);
+    return true;
+}
+
+void DorvEngine::reset() {
+    for (Voice& v : voices_)
+        v.clear();
+    lfo_.phase = 0.0;
+    noise_rng_ = noise_seed;
+    sh_phase_ = 1.0;
+    sh_value_ = 0.0;
+    release_matching(arp_.reset());
+    next_stamp_ = 1;
+    voice_stamps_.fill(0);
+    voice_pan_.fill(0.0);
+}
+
+void DorvEngine::set_params(const EngineParams& params) {
+    params_ = params;
+    release_matching(arp_.set_params(params));
+    lfo_.set_frequency(params.control_rate);
+    lfo_.shape = params.control_wave;
+    for (Voice& v : voices_)
+        v.set_params(params);
+}
+
+void DorvEngine::voice_note_on(std::uint8_t note, double velocity) {
+    // Retrigger: the lowest sounding voice that already plays the note restarts.
+    for (std::size_t i = 0; i < voice_count; ++i) {
+        Voice& v = voices_[i];
+        if (v.sounding() && v.note == note) {
+            v.start(note, velocity);
+            voice_stamps_[i] = next_stamp_++;
+            return;
+        }
+    }
+    std::size_t chosen = voice_count;
+    // A free voice, lowest index first.
+    for (std::size_t i = 0; i < voice_count; ++i) {
+        if (!voices_[i].sounding()) {
+            chosen = i;
+            voices_[i].clear();
+            voices_[i].start(note, velocity);
+            break;
+        }
+    }
+    if (chosen == voice_count) {
+        // Steal the oldest start; the lower index wins a tie.
+        chosen = 0;
+        for (std::size_t i = 1; i < voice_count; ++i) {
+            if (voice_stamps_[i] < voice_stamps_[chosen]) chosen = i;
+        }
+        Voice& v = voices_[chosen];
+        const std::uint64_t fade =
+            saturating_round<std::uint64_t>(steal_fade_seconds * sample_rate_);
+        if (fade > 0) {
+            v.pending_note = PendingNote{note, velocity};
+            v.fade_remaining = fade;
+            v.fade_length = fade;
+        } else {
+            v.clear();
+            v.start(note, velocity);
+        }
+    }
+    voice_stamps_[chosen] = next_stamp_++;
+    voice_pan_[chosen] = chosen % 2 == 0 ? -1.0 : 1.0;
+}
+
+void DorvEngine::release_matching(std::uint8_t note) {
+    for (Voice& v : voices_) {
+        if (v.sounding() && v.note == note) v.release();
+        // The key of a note waiting for a steal fade is up: it must not start held.
+        if (v.pending_note && v.pending_note->note == note) v.pending_note.reset();
+    }
+}
+
+void DorvEngine::note_off(std::uint8_t note) {
+    release_matching(note);
+}
+
+void DorvEngine::release_all() {
+    for (Voice& v : voices_) {
+        v.release();
+        v.pending_note.reset();
+    }
+}
+
+std::uint32_t DorvEngine::active_voices() const {
+    std::uint32_t count = 0;
+    for (const Voice& v : voices_)
+        count += v.sounding() ? 1u : 0u;
+    return count;
+}
+
+void DorvEngine::arp_note_on(std::uint8_t note, double velocity) {
+    release_matching(arp_.note_on(note, velocity));
+}
+
+void DorvEngine::arp_note_off() {
+    release_matching(arp_.note_off());
+}
+
+void DorvEngine::arp_key_up(std::uint8_t note) {
+    release_matching(arp_.key_up(note));
+}
+
+void DorvEngine::arp_clear() {
+    arp_.clear();
+}
+
+void DorvEngine::arp_tick() {
+    const ArpTick tick = arp_.tick();
+    release_matching(tick.release);
+    if (tick.start) voice_note_on(*tick.start, tick.velocity);
+}
+
+void DorvEngine::set_transport(double position_beats, double tempo_bpm) {
+    arp_.set_transport(position_beats, tempo_bpm);
+}
+
+void DorvEngine::set_playing(bool playing) {
+    release_matching(arp_.set_playing(playing));
+}
+
+void DorvEngine::set_control_phase(double phase) {
+    if (!std::isfinite(phase)) return;
+    double x = std::fmod(phase, 1.0);
+    if (x < 0.0) x += 1.0;
+    if (x >= 1.0) x = 0.0;  // a tiny negative remainder plus 1 rounds to 1
+    lfo_.phase = x;
+}
+
+void DorvEngine::process_block(std::span<float> out_left, std::span<float> out_right,
+                               std::span<const float> in_left, std::span<const float> in_right) {
+    const std::size_t n = std::min(out_left.size(), out_right.size());
+    if (n == 0) return;
+
+    double beats_per_sample = arp_.tempo / 60.0 / sample_rate_;
+    if (!(beats_per_sample >= 0.0)) beats_per_sample = 0.0;
+    const double gain = clamp01(params_.output_level);
+
+    std::array<double, voice_count> gain_left;
+    std::array<double, voice_count> gain_right;
+    const double pan = clamp_low_first(params_.pan, -1.0, 1.0);
+    const double spread = clamp01(params_.spread);
+    if (pan == 0.0 && spread == 0.0) {
+        gain_left.fill(1.0);
+        gain_right.fill(1.0);
+    } else {
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            const double a =
+                (clamp_low_first(voice_pan_[v] * spread + pan, -1.0, 1.0) + 1.0) * quarter_pi;
+            gain_left[v] = std::cos(a) * sqrt2;
+            gain_right[v] = std::sin(a) * sqrt2;
+        }
+    }
+    const double sh_increment = clamp01(params_.control_rate / sample_rate_);
+
+    for (std::size_t i = 0; i < n; ++i) {
+        arp_tick();
+        const double lfo = lfo_.next_sample();
+
+        sh_phase_ += sh_increment;
+        if (sh_phase_ >= 1.0) {
+            sh_phase_ -= std::floor(sh_phase_);
+            sh_value_ = white_noise(noise_rng_);
+        }
+
+        // A non-finite input sample would stay in the voice filters for good: it reads as 0.
+        const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
+        const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
+        const double external = (left + right) * 0.5;
+
+        double sum_left = 0.0;
+        double sum_right = 0.0;
+        render_sample(lfo, external, gain_left.data(), gain_right.data(), sum_left, sum_right);
+
+        double limited[2] = {sum_left * gain, sum_right * gain};
+        batch::tanh(limited, 2);
+        // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
+        out_left[i] = static_cast<float>(limited[0] == limited[0] ? limited[0] : 0.0);
+        out_right[i] = static_cast<float>(limited[1] == limited[1] ? limited[1] : 0.0);
+        arp_.advance(beats_per_sample);
+    }
+}
+
+// One sample of all voices. The voices are independent within a sample, so each stage runs over
+// every sounding voice before the next, and the transcendental functions of a stage are
+// evaluated for all voices at once; the voice outputs are then summed in index order.
+DORV_CLONES void DorvEngine::render_sample(double lfo, double external, const double* gain_left,
+                                           const double* gain_right, double& sum_left,
+                                           double& sum_right) {
+    std::array<std::uint8_t, voice_count> live;  // voice indices rendered on this sample
+    std::array<double, voice_count> fade;        // steal fade factor
+    std::array<double, voice_count> vca;         // VCA envelope value
+    std::array<double, voice_count> ctrl;        // control envelope value
+    std::array<double, voice_count> out;         // per-voice work value, finally the output
+    std::array<std::uint8_t, voice_count> todo;  // voices whose transcendental is due
+    std::array<double, voice_count> args;
+    std::size_t count = 0;
+    std::size_t due = 0;
+    const double unipolar = lfo * 0.5 + 0.5;
+
+    // Stage 1: steal fade, envelopes, glide; collect the pitches that moved.
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        Voice& voice = voices_[v];
+        if (!voice.sounding()) continue;
+        double f = 1.0;
+        if (voice.fade_remaining > 0) {
+            --voice.fade_remaining;
+            if (voice.fade_remaining == 0) {
+                if (voice.pending_note) {
+                    const PendingNote next = *voice.pending_note;
+                    voice.clear();
+                    voice.start(next.note, next.velocity);
+                }
+                continue;
+            }
+            f = static_cast<double>(voice.fade_remaining) /
+                static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
+        }
+        const EnvelopeSample a = voice.vca_env.next_sample();
+        const EnvelopeSample c = voice.ctrl_env.next_sample();
+        if (a.finished) {
+            voice.active = false;
+            // A voice whose release ends while it fades for a steal hands over at once, so
+            // the waiting note is not lost.
+            if (voice.pending_note) {
+                const PendingNote next = *voice.pending_note;
+                voice.clear();
+                voice.start(next.note, next.velocity);
+            }
+            continue;
+        }
+        if (!voice.pitch_settled) {
+            const EngineParams& p = voice.params;
+            const double target = p.pitch_mod * lfo + ((voice.note + p.tune) + p.bend);
+            const double pitch = voice.glide.step(target);
+            if (!voice.f0_current(pitch)) {
+                todo[due] = static_cast<std::uint8_t>(count);
+                args[due] = (pitch - 69.0) / 12.0;
+                ++due;
+            }
+            voice.pitch_settled = voice.pitch_static;
+        }
+        live[count] = static_cast<std::uint8_t>(v);
+        fade[count] = f;
+        vca[count] = a.value;
+        ctrl[count] = c.value;
+        ++count;
+    }
+    if (count == 0) return;
+    if (due > 0) {
+        batch::exp2(args.data(), due);
+        for (std::size_t j = 0; j < due; ++j) {
+            Voice& voice = voices_[live[todo[j]]];
+            voice.set_f0(voice.glide.current, 440.0 * args[j]);
+        }
+    }
+
+    // Stage 2: oscillators, noise, patch routing, mixer, ring modulation; collect the cutoffs
+    // that moved.
+    // White noise of every voice first: the divisions then run side by side.
+    std::array<double, voice_count> noise;
+    for (std::size_t j = 0; j < count; ++j) {
+        Voice& voice = voices_[live[j]];
+        if (!voice.params.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
+        noise[j] = static_cast<double>(voice.noise_rng);
+    }
+    for (std::size_t j = 0; j < count; ++j)
+        noise[j] = noise_value(noise[j]);
+    due = 0;
+    std::array<double, voice_count> exponent;
+    for (std::size_t j = 0; j < count; ++j) {
+        Voice& voice = voices_[live[j]];
+        const EngineParams& p = voice.params;
+        DcoPair d = voice.next_dco_pair(voice.f1_hz, voice.f2_hz);
+        const double noise_j = p.noise_sh ? sh_value_ : noise[j];
+        double ext = 0.0;
+        switch (p.patch_target) {
+            case 1:
+                d.d1 = external;
+                break;
+            case 2:
+                d.d2 = external;
+                break;
+            default:
+                ext = external;
+                break;
+        }
+        double mix = voice.noise_level * noise_j +
+                     (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) + voice.ext_level * ext;
+        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * unipolar);
+        if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+        out[j] = mix;
+
+        if (!voice.cutoff_settled) {
+            exponent[j] = voice.key_term + (p.filter_mod * lfo + ctrl[j] * p.filter_control);
+            if (voice.filter.needs_tune(p.filter_cutoff, exponent[j], voice.damping)) {
+                todo[due] = static_cast<std::uint8_t>(j);
+                args[due] = exponent[j];
+                ++due;
+            }
+            voice.cutoff_settled = voice.cutoff_static;
+        }
+    }
+    if (due > 0) {
+        batch::exp2(args.data(), due);
+        for (std::size_t t = 0; t < due; ++t) {
+            const VoiceFilter& filter = voices_[live[todo[t]]].filter;
+            const double fc =
+                filter.cutoff_hz(voices_[live[todo[t]]].params.filter_cutoff, args[t]);
+            args[t] = pi * fc / filter.sample_rate;
+        }
+        batch::tan(args.data(), due);
+        for (std::size_t t = 0; t < due; ++t) {
+            const std::size_t j = todo[t];
+            Voice& voice = voices_[live[j]];
+            voice.filter.commit_tune(voice.params.filter_cutoff, exponent[j], voice.damping,
+                                     args[t]);
+        }
+    }
+
+    // Stage 3: filter and VCA, each voice soft-limited on its own.
+    for (std::size_t j = 0; j < count; ++j) {
+        Voice& voice = voices_[live[j]];
+        const double filtered = voice.filter.process(out[j]);
+        out[j] = voice.velocity_gain * (vca[j] * filtered * voice.params.vca_level);
+    }
+    batch::tanh(out.data(), count);
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t v = live[j];
+        sum_left += fade[j] * out[j] * gain_left[v];
+        sum_right += fade[j] * out[j] * gain_right[v];
+    }
+}
+
+}  // namespace dorv

@@ -1,0 +1,129 @@
+// The dorv voice engine: 16 voices, one control oscillator shared by all of them, a shared noise
+// sample-and-hold, the arpeggiator and the transport.
+//
+// Data flow: once per block the owner hands in an EngineParams (set_params), the host transport
+// (set_transport, set_playing) and then renders the block in segments split at event times
+// (process_block). Note handling reaches the voices through voice_note_on / note_off /
+// release_all, or the arpeggiator through the arp_* operations; the arpeggiator's clock runs once
+// per sample inside process_block and starts its steps through the same voice allocation.
+//
+// Allocation ladder (voice_note_on): the sounding voice already holding the note is restarted;
+// else the lowest free voice; else the voice with the oldest start stamp (lowest index on ties)
+// fades out over 4 ms and then takes the new note.
+//
+// Not thread-safe: the owner calls everything from one thread at a time. Nothing here allocates;
+// all state is fixed-size.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/dorv/arpeggiator.h"
+#include "engine/dorv/control_oscillator.h"
+#include "engine/dorv/engine_params.h"
+#include "engine/dorv/voice.h"
+
+namespace dorv {
+
+class DorvEngine {
+  public:
+    static constexpr std::size_t voice_count = 16;
+    // Below this rate the filter's cutoff range (20 Hz .. 0.45 x rate) would be empty.
+    static constexpr double min_sample_rate = 20.0 / 0.45;
+    // Used by the constructor when it is given a rate it cannot run at.
+    static constexpr double fallback_sample_rate = 44100.0;
+
+    // A rate below min_sample_rate (or not finite) builds the engine at fallback_sample_rate.
+    explicit DorvEngine(double sample_rate);
+
+    // Returns false and changes nothing for a rate below min_sample_rate or not finite.
+    // Voices keep their notes; follow with reset().
+    bool set_sample_rate(double sample_rate);
+    double sample_rate() const { return sample_rate_; }
+
+    // Silences every voice, empties the arpeggiator, transport to beat 0 at 120 BPM.
+    void reset();
+
+    // Copies the block's parameters into the engine and every voice.
+    void set_params(const EngineParams& params);
+    const EngineParams& params() const { return params_; }
+
+    // --- Notes (arpeggiator off) ---
+    // Starts a note through the allocation ladder. Velocity is clamped to 0..1.
+    void voice_note_on(std::uint8_t note, double velocity);
+    // Releases every sounding voice playing the note; a note waiting for a steal fade to end is
+    // dropped, so it cannot start with its key already up.
+    void note_off(std::uint8_t note);
+    // Releases every voice (pending steal notes are dropped); nothing is cut off.
+    void release_all();
+    // Voices that are active with a non-idle VCA envelope, 0..16.
+    std::uint32_t active_voices() const;
+
+    // --- Arpeggiator ---
+    // A key arrives for the arpeggiator (note handling, while arp_on is on).
+    void arp_note_on(std::uint8_t note, double velocity);
+    // Ends the note the arpeggiator sounds and cancels the pending gate-off.
+    void arp_note_off();
+    // A key held for the arpeggiator comes up: leaves the held-key list; unless the engine's
+    // latch (params().arp_latch) is on it also leaves the note list, and when that list is then
+    // empty the sounding arpeggio note ends.
+    void arp_key_up(std::uint8_t note);
+    // Empties both lists and restarts the step count (the sounding note is not touched).
+    void arp_clear();
+    // The per-sample clock; process_block runs it at the start of every sample.
+    void arp_tick();
+    const Arpeggiator& arpeggiator() const { return arp_; }
+
+    // --- Transport ---
+    // Non-finite values are ignored; the tempo is clamped to 20..400 BPM.
+    void set_transport(double position_beats, double tempo_bpm);
+    void set_playing(bool playing);
+    double beat_position() const { return arp_.beat_position; }
+    double tempo() const { return arp_.tempo; }
+    bool playing() const { return arp_.playing; }
+
+    // --- Control oscillator ---
+    // Phase in cycles, 0 <= phase < 1. The setter wraps any finite value into that range and
+    // ignores a non-finite one (used to follow the host's beat grid).
+    double control_phase() const { return lfo_.phase; }
+    void set_control_phase(double phase);
+    const ControlOscillator& control_oscillator() const { return lfo_; }
+
+    // Renders min(out_left.size(), out_right.size()) samples. The patch input spans start at
+    // the same sample as the outputs; an empty or short span reads as silence past its end.
+    // Every output sample lies within -1..1.
+    void process_block(std::span<float> out_left, std::span<float> out_right,
+                       std::span<const float> in_left = {}, std::span<const float> in_right = {});
+
+    // --- Inspection (tests, display) ---
+    const Voice& voice(std::size_t index) const { return voices_[index]; }
+    std::uint64_t voice_stamp(std::size_t index) const { return voice_stamps_[index]; }
+    double voice_pan(std::size_t index) const { return voice_pan_[index]; }
+    double sample_hold_value() const { return sh_value_; }
+
+  private:
+    // Gates off the sounding voices playing the note and drops it where it waits for a steal.
+    void release_matching(std::uint8_t note);
+    void release_matching(std::optional<std::uint8_t> note) {
+        if (note) release_matching(*note);
+    }
+    void render_sample(double lfo, double external, const double* gain_left,
+                       const double* gain_right, double& sum_left, double& sum_right);
+
+    std::array<Voice, voice_count> voices_;
+    Arpeggiator arp_;
+    EngineParams params_;
+    std::uint32_t noise_rng_ = noise_seed;
+    ControlOscillator lfo_;
+    double sample_rate_ = fallback_sample_rate;
+    std::array<std::uint64_t, voice_count> voice_stamps_{};
+    std::array<double, voice_count> voice_pan_{};
+    std::uint64_t next_stamp_ = 1;
+    double sh_phase_ = 1.0;
+    double sh_value_ = 0.0;
+};
+
+}  // namespace dorv

@@ -1,0 +1,324 @@
+// The on-screen keyboard: key notes and places, which key a press lands on, the note events of
+// press, release, drag and cancel, and the held-note marks.
+#include <QSignalSpy>
+
+#include "keyboard_layout.h"
+#include "note_list_model.h"
+#include "quick_fixture.h"
+
+namespace {
+
+const QList<int> kWhiteOffsets{0, 2, 4, 5, 7, 9, 11};
+const QList<int> kBlackOffsets{1, 3, 6, 8, 10};
+const QList<int> kBlackSlots{0, 1, 3, 4, 5};
+
+TEST(KeyboardLayoutTest, NotesAndSlotsOfFourOctaves) {
+    KeyboardLayout k;
+    const int white[] = {36, 38, 40, 41, 43, 45, 47, 48};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(k.white_key_note(36, i, kWhiteOffsets), white[i]);
+    EXPECT_EQ(k.white_key_note(36, 14, kWhiteOffsets), 60);
+    EXPECT_EQ(k.white_key_note(36, 28, kWhiteOffsets), 84);
+    const int black[] = {37, 39, 42, 44, 46, 49};
+    const int slot[] = {0, 1, 3, 4, 5, 7};
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_EQ(k.black_key_note(36, j, kBlackOffsets), black[j]);
+        EXPECT_EQ(k.black_key_slot(j, kBlackSlots), slot[j]);
+    }
+    EXPECT_EQ(k.black_key_note(36, 19, kBlackOffsets), 82);
+    EXPECT_EQ(k.black_key_slot(19, kBlackSlots), 26);
+    // A list too short adds nothing for the missing rows.
+    EXPECT_EQ(k.white_key_note(36, 6, {0, 2}), 36);
+}
+
+TEST(KeyboardLayoutTest, CountsWidthsAndPlaces) {
+    KeyboardLayout k;
+    EXPECT_EQ(k.white_key_count(4), 29);
+    EXPECT_EQ(k.black_key_count(4), 20);
+    EXPECT_EQ(k.white_key_count(0), 1);
+    EXPECT_EQ(k.black_key_count(0), 0);
+    EXPECT_EQ(k.white_key_count(-1), 0);
+    EXPECT_EQ(k.black_key_count(-1), 0);
+    EXPECT_FLOAT_EQ(k.white_key_width(870, 4), 30.0f);
+    EXPECT_FLOAT_EQ(k.black_key_width(30), 15.6f);
+    EXPECT_FLOAT_EQ(k.white_key_x(14, 30), 420.0f);
+    EXPECT_FLOAT_EQ(k.black_key_x(14, 30), 442.2f);
+    // The window's 1068 wide keyboard: black key 0 centred on the first white boundary.
+    float w = k.white_key_width(1068, 4);
+    EXPECT_NEAR(w, 36.8276, 1e-3);
+    EXPECT_NEAR(k.black_key_x(0, w), 0.74 * w, 1e-4);
+    EXPECT_NEAR(k.black_key_width(w), 19.151, 1e-3);
+    EXPECT_TRUE(k.is_c(36));
+    EXPECT_TRUE(k.is_c(84));
+    EXPECT_TRUE(k.is_c(-12));
+    EXPECT_FALSE(k.is_c(37));
+}
+
+// Keyboard 870 × 80: white keys every 30 (29 wide), black keys 15.6 wide and 44 high, black key 0
+// spanning x 22.2 to 37.8.
+TEST(KeyboardLayoutTest, NoteUnderThePointer) {
+    KeyboardLayout k;
+    const KeyboardShape shape{36, 4, 870, 80, kWhiteOffsets, kBlackOffsets, kBlackSlots};
+    struct Case {
+        double x, y;
+        int note;
+    } cases[] = {
+        {5, 70, 36},       // white key 0
+        {5, 10, 36},       // upper part of C, left of the first black key
+        {22.1, 10, 36},    // just left of black key 0
+        {22.21, 10, 37},   // black key 0 starts at 22.2
+        {37.7, 43.9, 37},  // lower right corner of black key 0
+        {37.81, 10, 38},   // just right of black key 0: white key 1
+        {25, 44, 36},      // below black key 0, left of the boundary: white key 0
+        {35, 44, 38},      // below black key 0, right of the boundary: white key 1
+        {29.5, 60, -1},    // the 1-pixel gap between white keys 0 and 1
+        {89.5, 10, -1},    // E and F: no black key, only the gap
+        {88.9, 10, 40},    // E
+        {90, 10, 41},      // F
+        {868.9, 79, 84},   // the top C
+        {869.5, 40, -1},   // right of the last key
+        {-1, 40, -1},      // outside the keyboard
+        {400, 80, -1},     // below it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(k.note_at(shape, c.x, c.y), c.note) << "at " << c.x << ", " << c.y;
+}
+
+TEST(NoteListModelTest, SameLengthUpdatesRowsOtherLengthResets) {
+    NoteListModel model;
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.set_notes({60, 64});
+    EXPECT_EQ(reset.count(), 1);
+    model.set_notes({61, 64});
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toInt(), 61);
+    model.set_notes({});
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+class KeyboardTest : public quick_fixture::QuickFixture {
+  protected:
+    // The keyboard 870 wide at (10, 10), so key coordinates are window coordinates − 10.
+    QQuickItem* load_keyboard() {
+        QQuickItem* root = load(R"(
+            import QtQuick
+            import Tarvex.Ui
+            Rectangle {
+                width: 900; height: 110; color: "#0a0a07"
+                property NoteListModel held: NoteListModel {}
+                Keyboard { objectName: "keyboard"; x: 10; y: 10; width: 870; held_notes: held }
+            })",
+                                {900, 110});
+        keyboard_ = find("keyboard");
+        held_ = root->property("held").value<NoteListModel*>();
+        on_ = std::make_unique<QSignalSpy>(keyboard_, SIGNAL(note_on(int, double)));
+        off_ = std::make_unique<QSignalSpy>(keyboard_, SIGNAL(note_off(int)));
+        return root;
+    }
+    QPoint at(int x, int y) const { return {10 + x, 10 + y}; }
+
+    QQuickItem* key(const char* repeater, int index) const {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(find(repeater), "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                  Q_ARG(int, index));
+        return item;
+    }
+    // The visible held marks of one key.
+    int marks_shown(QQuickItem* key) const {
+        int shown = 0;
+        for (QQuickItem* child : key->childItems())
+            if (child->property("held_note").isValid() && child->isVisible()) ++shown;
+        return shown;
+    }
+    int keys_marked() const {
+        int marked = 0;
+        for (int i = 0; i < 29; ++i)
+            marked += marks_shown(key("WhiteKeys", i));
+        for (int j = 0; j < 20; ++j)
+            marked += marks_shown(key("BlackKeys", j));
+        return marked;
+    }
+
+    QQuickItem* keyboard_ = nullptr;
+    NoteListModel* held_ = nullptr;
+    std::unique_ptr<QSignalSpy> on_, off_;
+};
+
+TEST_F(KeyboardTest, BuildsTheKeysOfFourOctaves) {
+    load_keyboard();
+    EXPECT_EQ(find("WhiteKeys")->property("count").toInt(), 29);
+    EXPECT_EQ(find("BlackKeys")->property("count").toInt(), 20);
+    QQuickItem* c4 = key("WhiteKeys", 14);
+    EXPECT_EQ(c4->property("note").toInt(), 60);
+    EXPECT_DOUBLE_EQ(c4->x(), 420.0);
+    EXPECT_DOUBLE_EQ(c4->width(), 29.0);
+    EXPECT_DOUBLE_EQ(c4->height(), 80.0);
+    QQuickItem* cs4 = key("BlackKeys", 10);
+    EXPECT_EQ(cs4->property("note").toInt(), 61);
+    EXPECT_EQ(cs4->property("slot").toInt(), 14);
+    EXPECT_NEAR(cs4->x(), 442.2, 1e-4);
+    EXPECT_NEAR(cs4->width(), 15.6, 1e-4);
+    EXPECT_DOUBLE_EQ(cs4->height(), 44.0);
+    EXPECT_EQ(key("BlackKeys", 19)->property("note").toInt(), 82);
+    grab_to("keyboard_idle.png");
+}
+
+TEST_F(KeyboardTest, PressAndReleaseSendOneNotePair) {
+    load_keyboard();
+    struct Case {
+        QPoint point;
+        Qt::MouseButton button;
+        int note;
+    } cases[] = {
+        {at(5, 70), Qt::LeftButton, 36},     // white key 0
+        {at(25, 10), Qt::LeftButton, 37},    // black key 0 over the boundary of white 0 and 1
+        {at(35, 60), Qt::LeftButton, 38},    // white key 1 below the black keys
+        {at(425, 60), Qt::RightButton, 60},  // any button plays
+        {at(445, 20), Qt::MiddleButton, 61},
+    };
+    for (const Case& c : cases) {
+        on_->clear();
+        off_->clear();
+        QTest::mousePress(window_.get(), c.button, {}, c.point);
+        ASSERT_EQ(on_->count(), 1) << c.note;
+        EXPECT_EQ(on_->at(0).at(0).toInt(), c.note);
+        EXPECT_EQ(on_->at(0).at(1).toDouble(), 1.0);
+        EXPECT_EQ(off_->count(), 0);
+        QTest::mouseRelease(window_.get(), c.button, {}, c.point);
+        ASSERT_EQ(off_->count(), 1);
+        EXPECT_EQ(off_->at(0).at(0).toInt(), c.note);
+    }
+}
+
+TEST_F(KeyboardTest, DragAcrossKeysAndReleaseOutsideGiveOnePair) {
+    load_keyboard();
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at(5, 70));
+    for (int x = 40; x < 600; x += 40)
+        QTest::mouseMove(window_.get(), at(x, 50));
+    QTest::mouseMove(window_.get(), {890, 105});
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, {890, 105});
+    ASSERT_EQ(on_->count(), 1);
+    ASSERT_EQ(off_->count(), 1);
+    EXPECT_EQ(on_->at(0).at(0).toInt(), 36);
+    EXPECT_EQ(off_->at(0).at(0).toInt(), 36);
+}
+
+TEST_F(KeyboardTest, SecondButtonDuringAPressPlaysNothing) {
+    load_keyboard();
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    QTest::mousePress(window_.get(), Qt::RightButton, Qt::NoModifier, at(455, 60));
+    QTest::mouseRelease(window_.get(), Qt::RightButton, {}, at(455, 60));
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    ASSERT_EQ(on_->count(), 1);
+    ASSERT_EQ(off_->count(), 1);
+    EXPECT_EQ(off_->at(0).at(0).toInt(), 60);
+}
+
+TEST_F(KeyboardTest, GapsPlayNothing) {
+    load_keyboard();
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, at(89, 60));  // between E and F
+    EXPECT_EQ(on_->count(), 0);
+    EXPECT_EQ(off_->count(), 0);
+}
+
+TEST_F(KeyboardTest, DoubleClickPlaysTwice) {
+    load_keyboard();
+    QTest::mouseDClick(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    EXPECT_EQ(on_->count(), 2);
+    EXPECT_EQ(off_->count(), 2);
+}
+
+// A press that ends without a release still ends its note.
+TEST_F(KeyboardTest, CancelledPressSendsTheNoteOff) {
+    load_keyboard();
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    ASSERT_EQ(on_->count(), 1);
+    find("KeyboardPointer")->ungrabMouse();
+    ASSERT_EQ(off_->count(), 1);
+    EXPECT_EQ(off_->at(0).at(0).toInt(), 60);
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    EXPECT_EQ(off_->count(), 1);
+}
+
+TEST_F(KeyboardTest, PressedKeyThatGoesAwaySendsTheNoteOff) {
+    load_keyboard();
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    keyboard_->setProperty("octaves", 1);  // white key 14 is no more
+    ASSERT_EQ(off_->count(), 1);
+    EXPECT_EQ(off_->at(0).at(0).toInt(), 60);
+    EXPECT_EQ(find("WhiteKeys")->property("count").toInt(), 8);
+}
+
+TEST_F(KeyboardTest, KeyboardThatGoesAwayWhilePressedSendsTheNoteOff) {
+    load(R"(
+        import QtQuick
+        import Tarvex.Ui
+        Item {
+            id: host
+            width: 900; height: 110
+            property var offs: []
+            Loader {
+                objectName: "slot"
+                sourceComponent: Keyboard {
+                    x: 10; y: 10; width: 870
+                    onNote_off: note => host.offs = host.offs.concat([note])
+                }
+            }
+        })",
+         {900, 110});
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    find("slot")->setProperty("active", false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(root_->property("offs").toList(), QVariantList{60});
+}
+
+TEST_F(KeyboardTest, HeldNotesMarkTheirKeys) {
+    load_keyboard();
+    EXPECT_EQ(keys_marked(), 0);
+    // A press alone marks nothing: the mark waits for the engine's held notes.
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, at(425, 60));
+    EXPECT_EQ(keys_marked(), 0);
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, at(425, 60));
+
+    held_->set_notes({30, 60});  // 30 is below the keyboard
+    EXPECT_EQ(marks_shown(key("WhiteKeys", 14)), 1);
+    EXPECT_EQ(keys_marked(), 1);
+    held_->set_notes({61, 90});  // same length: rows change in place
+    EXPECT_EQ(marks_shown(key("WhiteKeys", 14)), 0);
+    EXPECT_EQ(marks_shown(key("BlackKeys", 10)), 1);
+    EXPECT_EQ(keys_marked(), 1);
+    held_->set_notes({60, 64, 67, 36, 84, 82});
+    EXPECT_EQ(keys_marked(), 6);
+    for (int i : {14, 16, 18, 0, 28})
+        EXPECT_EQ(marks_shown(key("WhiteKeys", i)), 1) << i;
+    EXPECT_EQ(marks_shown(key("BlackKeys", 19)), 1);
+    QQuickItem* mark = nullptr;
+    for (QQuickItem* child : key("WhiteKeys", 14)->childItems())
+        if (child->property("held_note").isValid() && child->isVisible()) mark = child;
+    ASSERT_TRUE(mark);
+    EXPECT_DOUBLE_EQ(mark->height(), 78.0);
+    EXPECT_DOUBLE_EQ(mark->opacity(), 0.55);
+    grab_to("keyboard_held.png");
+    held_->set_notes({});
+    EXPECT_EQ(keys_marked(), 0);
+    // A plain list serves as well as the model.
+    keyboard_->setProperty("held_notes", QVariantList{48});
+    EXPECT_EQ(marks_shown(key("WhiteKeys", 7)), 1);
+    EXPECT_EQ(keys_marked(), 1);
+}
+
+TEST_F(KeyboardTest, LabelsOnlyTheCKeys) {
+    load_keyboard();
+    for (int i = 0; i < 29; ++i) {
+        bool labelled = false;
+        for (QQuickItem* child : key("WhiteKeys", i)->childItems())
+            for (QQuickItem* inner : child->childItems())
+                if (inner->property("text").toString() == "C") labelled = true;
+        EXPECT_EQ(labelled, i % 7 == 0) << i;
+    }
+}
+
+}  // namespace

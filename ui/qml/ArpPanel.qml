@@ -1,0 +1,247 @@
+import QtQuick
+import Tarvex.Ui
+
+// The floating arpeggiator panel over the whole window. It keeps no values of its own: every
+// control shows the window's property of its parameter, and every change is stored there before
+// it is reported through the window's `param_changed` or `param_toggled`. The window builds a
+// fresh panel at each opening; a click outside the panel's body, or on "×", closes it.
+Item {
+    id: panel
+
+    // The main window (weak link): its arp_* values and highlight flags, `arp_panel_open`, and
+    // the callbacks param_changed(id, index, value) and param_toggled(id, index, on).
+    property QtObject main_window
+
+    function close() {
+        if (main_window)
+            main_window.arp_panel_open = false;
+    }
+    function toggled(id, on) {
+        if (!main_window)
+            return;
+        main_window[id] = on;
+        main_window.param_toggled(id, 0, on);
+    }
+    function chosen(id, index, steps) {
+        if (!main_window)
+            return;
+        main_window[id] = index;
+        main_window.param_changed(id, 0, StepValue.normalized(index, steps));
+    }
+    function knob_changed(id, value) {
+        if (!main_window)
+            return;
+        main_window[id] = value;
+        main_window.param_changed(id, 0, value);
+    }
+    function read(id, fallback) {
+        return main_window ? main_window[id] : fallback;
+    }
+
+    MouseArea {
+        objectName: "ArpPanelBackdrop"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: panel.close()
+    }
+
+    BoxShadow {
+        x: body.x
+        y: body.y
+        width: body.width
+        height: body.height
+        color: "#aa000000"
+        blur: 16
+        radius: 10
+    }
+
+    GradientPanel {
+        id: body
+        objectName: "ArpPanelBody"
+        x: 300
+        y: 400
+        width: 720
+        height: 270
+        angle: 160
+        start_colour: "#11110c"
+        end_colour: "#0a0a07"
+        radius: 10
+        border_width: 1
+        border_colour: "#4a3d12"
+
+        // Takes the clicks on the body that no control takes, so they do not close the panel.
+        MouseArea {
+            anchors.fill: parent
+        }
+
+        Text {
+            x: 18
+            y: 10
+            width: 300
+            height: 14
+            text: "ARPEGGIATOR"
+            font.family: UiFonts.label_family
+            font.pixelSize: 10
+            font.weight: 800
+            font.letterSpacing: 1.7
+            color: "#f4c542"
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Rectangle {
+            objectName: "ArpPanelClose"
+            x: 684
+            y: 8
+            width: 24
+            height: 24
+            color: "#080805"
+            border.width: 1
+            border.color: "#5a4915"
+            radius: 5
+
+            Text {
+                anchors.fill: parent
+                text: "×"
+                font.pixelSize: 12
+                color: "#b9a96a"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: panel.close()
+            }
+        }
+
+        ArpPanelLabel { x: 18; y: 38; width: 30; text: "ON" }
+
+        ToggleSwitch {
+            objectName: "ArpOnSwitch"
+            x: 44
+            y: 37
+            width: 36
+            height: 20
+            accent: "#f4c542"
+            on: panel.read("arp_on", false)
+            highlight: panel.read("arp_on_highlight", false)
+            onToggled: value => panel.toggled("arp_on", value)
+        }
+
+        ArpPanelLabel { x: 112; y: 38; width: 46; text: "LATCH" }
+
+        ToggleSwitch {
+            objectName: "ArpLatchSwitch"
+            x: 160
+            y: 37
+            width: 36
+            height: 20
+            accent: "#f4c542"
+            on: panel.read("arp_latch", false)
+            highlight: panel.read("arp_latch_highlight", false)
+            onToggled: value => panel.toggled("arp_latch", value)
+        }
+
+        ArpPanelLabel { x: 270; y: 38; width: 30; text: "OCT" }
+
+        OptionSelector {
+            objectName: "ArpOctavesSelector"
+            x: 302
+            y: 36
+            width: 150
+            height: 22
+            accent: "#f4c542"
+            text_size: 8
+            options: ["1", "2", "3", "4"]
+            selected_index: panel.read("arp_octaves", 0)
+            highlight: panel.read("arp_octaves_highlight", false)
+            onChosen: index => panel.chosen("arp_octaves", index, options.length)
+        }
+
+        ArpPanelLabel { x: 18; y: 74; width: 40; text: "RATE" }
+
+        OptionSelector {
+            objectName: "ArpRateSelector"
+            x: 62
+            y: 72
+            width: 640
+            height: 24
+            accent: "#f4c542"
+            text_size: 8
+            options: ["1/4", "1/8", "1/8T", "1/16", "1/16T"]
+            selected_index: panel.read("arp_rate", 0)
+            highlight: panel.read("arp_rate_highlight", false)
+            onChosen: index => panel.chosen("arp_rate", index, options.length)
+        }
+
+        ArpPanelLabel { x: 18; y: 108; width: 56; text: "PATTERN" }
+
+        OptionSelector {
+            objectName: "ArpPatternSelector"
+            x: 78
+            y: 106
+            width: 624
+            height: 24
+            accent: "#f4c542"
+            text_size: 8
+            options: ["UP", "DOWN", "UP-DN", "RND"]
+            selected_index: panel.read("arp_pattern", 0)
+            highlight: panel.read("arp_pattern_highlight", false)
+            onChosen: index => panel.chosen("arp_pattern", index, options.length)
+        }
+
+        // Each knob follows the window's value through `param_value`, also after the user has
+        // turned it (the knob copies every later change into its own value).
+        Knob {
+            objectName: "ArpGateKnob"
+            x: 120
+            y: 146
+            width: 110
+            height: 76
+            dial_size: 50
+            param_id: "arp_gate"
+            label: "GATE"
+            element_name: "ArpGate"
+            default_value: 0.5
+            param_value: panel.read("arp_gate", 0)
+            highlighted: panel.read("arp_gate_highlight", false)
+            onChanged: (id, value) => panel.knob_changed(id, value)
+        }
+
+        Knob {
+            objectName: "ArpSwingKnob"
+            x: 290
+            y: 146
+            width: 110
+            height: 76
+            dial_size: 50
+            param_id: "arp_swing"
+            label: "SWING"
+            element_name: "ArpSwing"
+            default_value: 0.0
+            param_value: panel.read("arp_swing", 0)
+            highlighted: panel.read("arp_swing_highlight", false)
+            onChanged: (id, value) => panel.knob_changed(id, value)
+        }
+
+        Text {
+            x: 430
+            y: 160
+            width: 260
+            height: 60
+            text: "SWING retrasa el contratiempo.\nEl arp sigue el tempo del host\n(120 BPM si no lo informa)."
+            font.family: UiFonts.readout_family
+            font.pixelSize: 8
+            color: "#8a7a3e"
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

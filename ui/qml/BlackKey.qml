@@ -1,0 +1,29 @@
+import QtQuick
+import Tarvex.Ui
+
+// One black key: its body and a mark while its note is held. It straddles the right edge of
+// white key `slot`.
+Rectangle {
+    id: key
+
+    required property int index
+    property int note
+    property int slot
+    property var held_notes: []
+
+    border.width: 1
+    border.color: "#050403"
+    radius: 3
+    gradient: Gradient {
+        GradientStop { position: 0; color: "#2b2618" }
+        GradientStop { position: 1; color: "#0a0906" }
+    }
+
+    Repeater {
+        model: key.held_notes
+        delegate: BlackKeyHeldMark {
+            held_note: modelData
+            key_note: key.note
+        }
+    }
+}

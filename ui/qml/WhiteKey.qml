@@ -1,0 +1,37 @@
+import QtQuick
+import Tarvex.Ui
+
+// One white key: its body, a mark while its note is held, and the "C" label on C keys.
+Rectangle {
+    id: key
+
+    required property int index
+    property int note
+    property real slot_width
+    property var held_notes: []
+
+    width: slot_width - 1
+    border.width: 1
+    border.color: "#a89b78"
+    radius: 3
+    gradient: Gradient {
+        GradientStop { position: 0; color: "#ede6d2" }
+        GradientStop { position: 1; color: "#d3c9ae" }
+    }
+
+    Repeater {
+        model: key.held_notes
+        delegate: WhiteKeyHeldMark {
+            held_note: modelData
+            key_note: key.note
+        }
+    }
+
+    Loader {
+        active: KeyboardLayout.is_c(key.note)
+        sourceComponent: WhiteKeyLabel {
+            y: key.height - 15
+            width: key.slot_width - 1
+        }
+    }
+}

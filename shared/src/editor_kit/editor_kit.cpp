@@ -1,19 +1,125 @@
-// Placeholder until the UI thread and window bridge exist: the editor cannot be opened, so the
-// host runs headless.
+// Opening the editor (spawn_editor), waiting for its close, and releasing its handle.
 #include "editor_kit/editor_kit.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "editor_kit/kit_state.h"
+#include "editor_kit/ui_loop.h"
+#include "editor_kit/window_bridge.h"
+#include "framework/logging.h"
+
+Q_IMPORT_QML_PLUGIN(Tarvex_UiPlugin)
 
 namespace editor_kit {
 
-void KitEditorState::param_value_changed(const std::string&, float) const {}
-void KitEditorState::param_values_changed() const {}
-EditorHandle::~EditorHandle() = default;
+struct EditorHandleData {
+    CloseChannel::Receiver close_notice;
+    std::uint64_t editor_id = 0;
+    std::shared_ptr<std::atomic<bool>> editor_closed;
+    bool released = false;
+};
 
-std::expected<SpawnedEditor, KitEditorError> spawn_editor(std::shared_ptr<SynthParams>,
-                                                          std::shared_ptr<EditorShared>,
-                                                          std::shared_ptr<fw::EditorContext>) {
-    return std::unexpected(KitEditorError{"UI thread failed to start"});
+namespace {
+
+std::atomic<bool> ui_thread_started{false};
+std::atomic<std::uint64_t> next_editor_id{1};
+
+constexpr std::chrono::milliseconds pump_period{16};
+
+[[noreturn]] void pump_thread_main(KitEditorState state) {
+    for (;;) {
+        std::this_thread::sleep_for(pump_period);
+        state.pump();
+    }
 }
 
-void wait_until_closed(EditorHandle) {}
+}  // namespace
+
+EditorHandle& EditorHandle::operator=(EditorHandle&& other) noexcept {
+    if (this != &other) {
+        close_editor_handle(*this);
+        data_ = std::move(other.data_);
+    }
+    return *this;
+}
+
+EditorHandle::~EditorHandle() {
+    close_editor_handle(*this);
+}
+
+std::uint64_t EditorHandle::editor_id() const {
+    return data_ ? data_->editor_id : 0;
+}
+
+void close_editor_handle(EditorHandle& handle) {
+    const auto& data = handle.data();
+    if (!data || data->released) return;
+    data->released = true;
+    if (data->editor_closed) data->editor_closed->store(true, std::memory_order_release);
+    const std::uint64_t id = data->editor_id;
+    // Refused once the loop has ended; the window then goes with the UI thread's tear-down.
+    post_and_settle([id] { ui_remove_editor_instance(id); }, std::chrono::seconds(5));
+    data->close_notice.release();
+}
+
+void wait_until_closed(EditorHandle handle) {
+    if (handle.data()) handle.data()->close_notice.wait();
+    close_editor_handle(handle);
+}
+
+std::expected<SpawnedEditor, KitEditorError> spawn_editor(
+    std::shared_ptr<SynthParams> params, std::shared_ptr<EditorShared> shared,
+    std::shared_ptr<fw::EditorContext> context) {
+    if (!params || !context) return std::unexpected(KitEditorError{"UI thread failed to start"});
+
+    fw::SavedState init_state = context->get_state();
+    PresetBank bank = PresetBank::load(preset_bank_path());
+    std::vector<std::string> names = preset_browser_names(bank);
+    KitEditorState state = KitEditorState::create(
+        KitStateSetup{std::move(init_state), std::move(context), params, std::move(bank)});
+    KitEditorStateData& d = *state.data();
+
+    const std::uint64_t editor_id = next_editor_id.fetch_add(1);
+    CloseChannel close_channel;
+    auto setup = std::make_shared<KitUiSetup>(KitUiSetup{
+        {},
+        close_channel.sender(),
+        std::move(names),
+        params,
+        KitQueues{d.param_queue, d.preset_commands, d.history_commands, d.recent_changes},
+        std::move(shared),
+        editor_id,
+        d.clock,
+    });
+    std::future<KitStartReport> report = setup->start_report.get_future();
+
+    if (ui_thread_started.exchange(true)) {
+        // A UI loop already runs (or has ended): hand it the setup.
+        if (!post_to_ui([setup] { build_editor_window(std::move(*setup)); }))
+            return std::unexpected(KitEditorError{"el hilo de UI no está vivo"});
+    } else {
+        spawn_detached([setup]() mutable { ui_thread_main(std::move(setup)); });
+    }
+    setup.reset();
+
+    KitStartReport started;
+    try {
+        started = report.get();
+    } catch (const std::future_error&) {
+        return std::unexpected(KitEditorError{"UI thread failed to start"});
+    }
+    if (const auto* error = std::get_if<std::string>(&started))
+        return std::unexpected(KitEditorError{*error});
+    const KitStarted& ok = std::get<KitStarted>(started);
+
+    state.set_ui(std::make_shared<QtUiPort>(ok.owner, ok.window, params));
+    spawn_detached([pump_state = state] { pump_thread_main(pump_state); });
+    return SpawnedEditor{EditorHandle(std::make_shared<EditorHandleData>(EditorHandleData{
+                             close_channel.receiver(), editor_id, d.closed, false})),
+                         std::move(state)};
+}
 
 }  // namespace editor_kit

@@ -1,14 +1,34 @@
 // The editor kit: opens the synth's window on a UI thread of its own and connects it to the
 // plugin through the host's EditorContext.
+//
+// Pieces and data flow:
+// - spawn_editor (main thread) builds the shared state, starts the UI thread (which owns the one
+//   QGuiApplication and the window) and then the pump thread, and returns the state and a
+//   handle that wait_until_closed blocks on until the window asks to close.
+// - Window → plugin: the window's callbacks append to queues (ui_callbacks.h); every 16 ms the
+//   pump (KitEditorState::pump) closes an idle undo group, sends the queued parameter changes
+//   through the context (recording each as the expected echo first), runs undo/redo and the
+//   preset commands, and posts what the window must show (KitUiPort).
+//   Once the handle is released the pump leaves the context alone.
+// - Plugin → window: the host calls param_value_changed / param_values_changed; an echo of the
+//   editor's own change lights no highlight, an outside change is time-stamped for the 400 ms
+//   highlight, and both feed the undo history (one gesture, one step); the value is posted on.
+// - On-screen keys go straight to EditorShared's key-event queue for the audio thread.
+// Other threads reach the window only through closures posted to the UI loop, each of which
+// checks that it runs on the UI thread and that the window still exists.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "editor_kit/kit_records.h"
 #include "framework/editor_context.h"
 #include "plugin/src/editor/editor_shared.h"
+#include "presets/factory_presets.h"
+#include "presets/preset_bank.h"
 
 struct SynthParams;
 
@@ -18,36 +38,67 @@ struct KitEditorError {
 
 namespace editor_kit {
 
-struct KitEditorStateData;  // the bundle of shared handles (defined by the kit)
+class KitUiPort;
+struct KitEditorStateData;  // the bundle of shared records (kit_state.h)
+
+// What a kit state is built from (spawn_editor fills it; tests build one with fakes).
+struct KitStateSetup {
+    fw::SavedState init_state;
+    std::shared_ptr<fw::EditorContext> context;
+    std::shared_ptr<SynthParams> params;
+    PresetBank bank;
+    KitClock clock = steady_kit_clock();
+};
 
 // The kit's shared state; copies share everything. The host feeds it the change notices.
 class KitEditorState {
-public:
+  public:
     KitEditorState() = default;
     explicit KitEditorState(std::shared_ptr<KitEditorStateData> data) : data_(std::move(data)) {}
-    // [main thread] One parameter changed to the given normalized value.
+
+    // [any thread] Fresh records: empty queues and maps, the history at init_state, the current
+    // preset "Init Moskel Zorp". `ui` may be set later with set_ui, before the state is shared.
+    static KitEditorState create(KitStateSetup setup, std::shared_ptr<KitUiPort> ui = nullptr);
+    // [main thread] Before the state is shared with other threads.
+    void set_ui(std::shared_ptr<KitUiPort> ui) const;
+
+    // [any thread] The plugin now holds this normalized value for the parameter.
     void param_value_changed(const std::string& id, float normalized) const;
-    // [main thread] Every parameter may have changed (after a restored state).
+    // [any thread] Every parameter may have changed (after a restored state).
     void param_values_changed() const;
+
+    // [pump thread] One pass: close an idle undo group, apply the queued parameter changes, run
+    // undo and redo, run the preset commands.
+    void pump() const;
+    // [pump thread] Sets each entry in order and shows them all at once.
+    void apply_factory_preset(std::span<const FactoryParam> params) const;
+    // [pump thread] Sets one parameter, recording the echo first.
+    void apply_param_by_id(const std::string& id, float value) const;
+    // [pump thread] Makes a state from the history current and restores it.
+    void apply_history_state(fw::SavedState state) const;
+
     const std::shared_ptr<KitEditorStateData>& data() const { return data_; }
 
-private:
+  private:
     std::shared_ptr<KitEditorStateData> data_;
 };
 
 struct EditorHandleData;
 
-// The receiving end of the window's close notices and the editor's id.
+// The receiving end of the window's close notices and the editor's id. Releasing it asks the UI
+// thread to hide and drop the window (when the UI loop still runs).
 class EditorHandle {
-public:
+  public:
     EditorHandle() = default;
     explicit EditorHandle(std::shared_ptr<EditorHandleData> data) : data_(std::move(data)) {}
     EditorHandle(EditorHandle&&) noexcept = default;
-    EditorHandle& operator=(EditorHandle&&) noexcept = default;
+    EditorHandle& operator=(EditorHandle&&) noexcept;
     ~EditorHandle();  // close_editor_handle when it was not waited on
+    // [any thread]
+    std::uint64_t editor_id() const;
     const std::shared_ptr<EditorHandleData>& data() const { return data_; }
 
-private:
+  private:
     std::shared_ptr<EditorHandleData> data_;
 };
 
@@ -61,7 +112,12 @@ std::expected<SpawnedEditor, KitEditorError> spawn_editor(
     std::shared_ptr<SynthParams> params, std::shared_ptr<EditorShared> shared,
     std::shared_ptr<fw::EditorContext> context);
 
-// [main thread] Blocks until the window asks to close; then hides and drops it on the UI thread.
+// [main thread] Blocks until the window asks to close (or is gone); then has the UI thread hide
+// and drop it.
 void wait_until_closed(EditorHandle handle);
+
+// [any thread] Releases the handle: posts the removal of its window to the UI loop when that
+// loop still runs. EditorHandle's destructor calls it.
+void close_editor_handle(EditorHandle& handle);
 
 }  // namespace editor_kit

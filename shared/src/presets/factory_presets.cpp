@@ -285,7 +285,8 @@ const PresetTable presets[] = {
       {"vca_decay", 0.02f},
       {"vca_sustain", 0.0f},
       {"vca_release", 0.015f},
-      {"output_level", 0.78f}}},
+      {"vca_level", 0.9f},
+      {"output_level", 0.8f}}},
     // Thin pulses a fifth apart, ring-modulated into a bell, high up.
     {"PLUCK | Glocken",
      {{"osc1_range", 0.75f},
@@ -403,7 +404,9 @@ const PresetTable presets[] = {
       {"vca_decay", 0.04f},
       {"vca_sustain", 0.15f},
       {"vca_release", 0.008f},
-      {"output_level", 0.8f}}},
+      {"osc1_level", 0.95f},
+      {"vca_level", 0.95f},
+      {"output_level", 0.85f}}},
     // Two squares an octave apart, full sustain, a click of filter at the start of each note.
     {"KEYS | Organ Percusivo",
      {{"osc1_wave", 0.6667f},

@@ -38,28 +38,6 @@ std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
     return len;
 }
 
-std::string_view trim_unicode(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        char32_t c;
-        const std::size_t len = decode_at(s, begin, c);
-        if (!is_white_space(c)) break;
-        begin += len;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        // Step back to the start of the last code point.
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
-            --start;
-        char32_t c;
-        decode_at(s, start, c);
-        if (!is_white_space(c)) break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
-}
-
 void append_string(std::string& out, std::string_view s) {
     out += '"';
     for (char ch : s) {
@@ -201,6 +179,28 @@ void keep_unreadable_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string_view trim_unicode(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        char32_t c;
+        const std::size_t len = decode_at(s, begin, c);
+        if (!is_white_space(c)) break;
+        begin += len;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        // Step back to the start of the last code point.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+            --start;
+        char32_t c;
+        decode_at(s, start, c);
+        if (!is_white_space(c)) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
 
 std::string format_f32(float value) {
     if (!std::isfinite(value)) return "null";

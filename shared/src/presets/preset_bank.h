@@ -45,5 +45,8 @@ struct PresetBank {
 // "moskel_jorl_zorp_presets.json" in the working directory when APPDATA is unset.
 std::filesystem::path preset_bank_path();
 
+// Removes leading and trailing Unicode White_Space characters.
+std::string_view trim_unicode(std::string_view s);
+
 // Shortest decimal that reads back to the same 32-bit float, in the bank file's notation.
 std::string format_f32(float value);

@@ -1,0 +1,89 @@
+// Building the kit's state, and the plugin's change notices with the undo bookkeeping they feed.
+#include "editor_kit/kit_state.h"
+
+#include <cmath>
+
+#include "plugin/src/params/synth_params.h"
+
+namespace editor_kit {
+
+namespace {
+
+// Until the window exists nothing is shown.
+class NoUiPort final : public KitUiPort {
+  public:
+    void update_param(std::string, float) override {}
+    void update_params(std::vector<ParamChange>) override {}
+    void set_preset_list(std::vector<std::string>, std::optional<std::string>) override {}
+    void refresh_all_params() override {}
+    void refresh_all_params_later() override {}
+};
+
+// The echo entry of `id` matches `value` (NaN never does) and is used up.
+bool take_echo(EchoValues& echo, const std::string& id, float value) {
+    std::lock_guard lock(echo.mutex);
+    const auto it = echo.values.find(id);
+    if (it == echo.values.end() || !(std::fabs(it->second - value) < echo_tolerance)) return false;
+    echo.values.erase(it);
+    return true;
+}
+
+}  // namespace
+
+KitClock steady_kit_clock() {
+    return [] { return std::chrono::steady_clock::now(); };
+}
+
+KitEditorStateData::KitEditorStateData(KitStateSetup setup, std::shared_ptr<KitUiPort> ui_port)
+    : init_state(std::move(setup.init_state)),
+      context(std::move(setup.context)),
+      params(std::move(setup.params)),
+      param_list(params ? build_param_list(*params) : fw::ParamList{}),
+      clock(setup.clock ? std::move(setup.clock) : steady_kit_clock()),
+      ui(ui_port ? std::move(ui_port) : std::make_shared<NoUiPort>()),
+      bank(std::move(setup.bank)),
+      history(init_state, clock()) {}
+
+KitEditorState KitEditorState::create(KitStateSetup setup, std::shared_ptr<KitUiPort> ui) {
+    return KitEditorState(std::make_shared<KitEditorStateData>(std::move(setup), std::move(ui)));
+}
+
+void KitEditorState::set_ui(std::shared_ptr<KitUiPort> ui) const {
+    if (ui) data_->ui = std::move(ui);
+}
+
+void KitEditorState::param_value_changed(const std::string& id, float normalized) const {
+    if (!data_) return;
+    KitEditorStateData& d = *data_;
+    // The echo of the editor's own change lights nothing, but it is still what the user did, so
+    // it opens or extends the undo group like any other change.
+    const bool echo = take_echo(d.echo_values, id, normalized);
+    if (!echo) {
+        std::lock_guard lock(d.recent_changes->mutex);
+        d.recent_changes->times[id] = d.clock();
+    }
+    const KitTime now = d.clock();
+    {
+        std::lock_guard lock(d.history_mutex);
+        d.history.record_change(now);
+    }
+    d.ui->update_param(id, normalized);
+}
+
+void KitEditorState::param_values_changed() const {
+    if (!data_) return;
+    data_->ui->refresh_all_params();
+    data_->ui->refresh_all_params_later();
+}
+
+void KitEditorState::apply_history_state(fw::SavedState state) const {
+    KitEditorStateData& d = *data_;
+    {
+        std::lock_guard lock(d.history_mutex);
+        d.history.applied(state, d.clock());
+    }
+    d.context->set_state(state);
+    param_values_changed();
+}
+
+}  // namespace editor_kit

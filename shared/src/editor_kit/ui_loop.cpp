@@ -1,0 +1,115 @@
+#include "editor_kit/ui_loop.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace editor_kit {
+
+namespace {
+
+struct UiLoop {
+    std::mutex mutex;
+    std::condition_variable settled;
+    QObject* context = nullptr;  // lives on the UI thread while running
+    bool running = false;
+    bool active = false;  // from the set-up until the application is gone
+    std::thread::id thread;
+};
+
+// Never destroyed: detached threads may still post while the process exits.
+UiLoop& loop() {
+    static UiLoop* instance = new UiLoop;
+    return *instance;
+}
+
+bool display_available(std::string* error) {
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+    if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+}
+
+}  // namespace
+
+bool post_to_ui(std::function<void()> closure) {
+    UiLoop& l = loop();
+    std::lock_guard lock(l.mutex);
+    if (!l.running || !l.context) return false;
+    return QMetaObject::invokeMethod(l.context, std::move(closure), Qt::QueuedConnection);
+}
+
+bool ui_loop_running() {
+    UiLoop& l = loop();
+    std::lock_guard lock(l.mutex);
+    return l.running;
+}
+
+bool open_ui_loop(std::string* error) {
+    if (!display_available(error)) return false;
+    static int argc = 1;
+    static char name[] = "tarvex_moskel_jorl_zorp";
+    static char* argv[] = {name, nullptr};
+    auto* app = new QGuiApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(true);
+    UiLoop& l = loop();
+    std::lock_guard lock(l.mutex);
+    l.context = new QObject;
+    l.running = true;
+    l.active = true;
+    l.thread = std::this_thread::get_id();
+    return true;
+}
+
+void run_ui_loop(const std::function<void()>& before_close) {
+    QGuiApplication::exec();
+    UiLoop& l = loop();
+    QObject* context = nullptr;
+    {
+        std::lock_guard lock(l.mutex);
+        l.running = false;
+        context = std::exchange(l.context, nullptr);
+    }
+    if (before_close) before_close();
+    delete context;  // closures still queued for it are dropped unrun
+    delete QGuiApplication::instance();
+    std::lock_guard lock(l.mutex);
+    l.active = false;
+    l.settled.notify_all();
+}
+
+void post_and_settle(std::function<void()> closure, std::chrono::milliseconds limit) {
+    UiLoop& l = loop();
+    auto done = std::make_shared<bool>(false);
+    // A refused post still waits for the tear-down that refused it.
+    post_to_ui([&l, done, closure = std::move(closure)] {
+        closure();
+        std::lock_guard lock(l.mutex);
+        *done = true;
+        l.settled.notify_all();
+    });
+    std::unique_lock lock(l.mutex);
+    if (!l.active || l.thread == std::this_thread::get_id()) return;
+    l.settled.wait_for(lock, limit, [&] { return *done || !l.active; });
+}
+
+void spawn_detached(std::function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+        std::abort();
+    }
+}
+
+}  // namespace editor_kit

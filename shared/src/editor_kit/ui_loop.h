@@ -1,0 +1,31 @@
+// The process's one UI event loop, run by the UI thread, and the post operation through which
+// every other thread (and the UI thread itself) hands it closures.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace editor_kit {
+
+// [any thread] Queues the closure for the UI loop; false (closure dropped) when no loop runs, so
+// a post after the loop has ended is refused.
+bool post_to_ui(std::function<void()> closure);
+// [any thread] True while the UI loop accepts posts.
+bool ui_loop_running();
+// [any thread but the UI thread] Posts the closure and waits, at most `limit`, until it has run
+// or the UI thread has finished tearing the toolkit down. So a caller that goes on to end the
+// process does not race the UI thread's release of its windows and of the application.
+void post_and_settle(std::function<void()> closure, std::chrono::milliseconds limit);
+
+// [UI thread] Creates the one QGuiApplication of the process and a context object that posted
+// closures run on; false with a reason when no display platform is available.
+bool open_ui_loop(std::string* error);
+// [UI thread] Runs the loop until the toolkit quits it (the last shown window was hidden), then
+// refuses further posts and drops `before_close` (windows must go before the application).
+void run_ui_loop(const std::function<void()>& before_close);
+
+// [any thread] Starts a detached thread; the program stops when none can be created.
+void spawn_detached(std::function<void()> body);
+
+}  // namespace editor_kit

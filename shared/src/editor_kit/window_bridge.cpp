@@ -1,0 +1,124 @@
+#include "editor_kit/window_bridge.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unordered_map>
+
+#include "editor_kit/param_display.h"
+#include "editor_kit/ui_loop.h"
+#include "main_window.h"
+#include "presets/factory_presets.h"
+
+namespace editor_kit {
+
+namespace {
+
+inline constexpr std::chrono::milliseconds second_refresh_delay{120};
+
+// The UI thread's close actions: the owning handle of each editor's window.
+std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>>& registry() {
+    thread_local std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>> windows;
+    return windows;
+}
+
+void hide_and_release(std::unique_ptr<MainWindow> window) {
+    if (window) window->hide();
+}
+
+void send_report(std::promise<KitStartReport>& promise, KitStartReport report) {
+    try {
+        promise.set_value(std::move(report));
+    } catch (const std::future_error&) {
+        // Nobody waits for it any more.
+    }
+}
+
+}  // namespace
+
+void build_editor_window(KitUiSetup setup) {
+    auto created = create_main_window();
+    if (!created) {
+        std::fprintf(stderr, "editor kit: failed to create UI window: %s\n",
+                     created.error().c_str());
+        send_report(setup.start_report, created.error());
+        return;
+    }
+    std::unique_ptr<MainWindow> window = std::move(*created);
+    if (setup.params) refresh_all_params(*window, *setup.params);
+    set_preset_list(*window, setup.preset_names, std::string(init_preset_name));
+    install_ui_callbacks(*window, setup.queues, setup.shared, setup.clock);
+    // The close is always let through: the toolkit hides the window.
+    window->set_close_handler([sender = setup.close_notice]() mutable { sender.send(); });
+
+    const std::thread::id owner = std::this_thread::get_id();
+    const QPointer<MainWindow> weak(window.get());
+    post_to_ui([owner, weak] {
+        if (std::this_thread::get_id() != owner || weak.isNull()) return;
+        weak->show();
+    });
+    // An action filed before under this id is released without hiding its window.
+    registry()[setup.editor_id] = std::move(window);
+    send_report(setup.start_report, KitStarted{owner, weak});
+}
+
+void ui_remove_editor_instance(std::uint64_t editor_id) {
+    auto& windows = registry();
+    const auto it = windows.find(editor_id);
+    if (it == windows.end()) return;
+    std::unique_ptr<MainWindow> window = std::move(it->second);
+    windows.erase(it);
+    hide_and_release(std::move(window));
+}
+
+void ui_thread_main(std::shared_ptr<KitUiSetup> setup) {
+    std::string error;
+    if (!open_ui_loop(&error)) {
+        std::fprintf(stderr, "editor kit: failed to create UI window: %s\n", error.c_str());
+        send_report(setup->start_report, error);
+        return;
+    }
+    build_editor_window(std::move(*setup));
+    setup.reset();
+    // Windows still filed when the loop ends go with it, before the application.
+    run_ui_loop([] { registry().clear(); });
+}
+
+template <class F>
+void QtUiPort::post(F act) const {
+    post_to_ui([owner = owner_, window = window_, act = std::move(act)]() mutable {
+        if (std::this_thread::get_id() != owner || window.isNull()) return;
+        act(*window);
+    });
+}
+
+void QtUiPort::update_param(std::string id, float value) {
+    post([id = std::move(id), value](MainWindow& w) { show_param_value(w, id, value); });
+}
+
+void QtUiPort::update_params(std::vector<ParamChange> changes) {
+    post([changes = std::move(changes)](MainWindow& w) {
+        for (const ParamChange& c : changes)
+            show_param_value(w, c.id, c.value);
+    });
+}
+
+void QtUiPort::set_preset_list(std::vector<std::string> names, std::optional<std::string> current) {
+    post([names = std::move(names), current = std::move(current)](MainWindow& w) {
+        editor_kit::set_preset_list(w, names, current);
+    });
+}
+
+void QtUiPort::refresh_all_params() {
+    post([params = params_](MainWindow& w) {
+        if (params) editor_kit::refresh_all_params(w, *params);
+    });
+}
+
+void QtUiPort::refresh_all_params_later() {
+    spawn_detached([self = shared_from_this()] {
+        std::this_thread::sleep_for(second_refresh_delay);
+        self->refresh_all_params();
+    });
+}
+
+}  // namespace editor_kit

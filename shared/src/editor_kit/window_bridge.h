@@ -1,0 +1,77 @@
+// The bridge between the kit's threads and the window that lives on the UI thread: the one-time
+// window setup that reports back to the spawning thread, the per-thread registry of close
+// actions, and the KitUiPort that posts window updates as closures.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "editor_kit/close_channel.h"
+#include "editor_kit/kit_ui_port.h"
+#include "editor_kit/ui_callbacks.h"
+
+class MainWindow;
+struct SynthParams;
+
+namespace editor_kit {
+
+struct KitStarted {
+    std::thread::id owner;
+    QPointer<MainWindow> window;
+};
+// Failure carries the window creation's error text.
+using KitStartReport = std::variant<std::string, KitStarted>;
+
+// What the spawn moves to the UI thread to build the window.
+struct KitUiSetup {
+    std::promise<KitStartReport> start_report;
+    CloseChannel::Sender close_notice;
+    std::vector<std::string> preset_names;
+    std::shared_ptr<SynthParams> params;
+    KitQueues queues;
+    std::shared_ptr<EditorShared> shared;
+    std::uint64_t editor_id = 0;
+    KitClock clock;
+};
+
+// [UI thread] Creates the window, fills it, installs its handlers and close handling, files its
+// close action under the editor id, reports, and posts the show. Failure: one line on standard
+// error and the error text as the report.
+void build_editor_window(KitUiSetup setup);
+
+// [UI thread] Removes the editor's close action and runs it: hide, then release the window.
+void ui_remove_editor_instance(std::uint64_t editor_id);
+
+// [new thread] Sets up the toolkit, builds the window, runs the loop until the window closes.
+void ui_thread_main(std::shared_ptr<KitUiSetup> setup);
+
+// Posts window updates for one window; every closure checks the owner thread and the window.
+class QtUiPort final : public KitUiPort, public std::enable_shared_from_this<QtUiPort> {
+  public:
+    QtUiPort(std::thread::id owner, QPointer<MainWindow> window,
+             std::shared_ptr<SynthParams> params)
+        : owner_(owner), window_(std::move(window)), params_(std::move(params)) {}
+
+    void update_param(std::string id, float value) override;
+    void update_params(std::vector<ParamChange> changes) override;
+    void set_preset_list(std::vector<std::string> names,
+                         std::optional<std::string> current) override;
+    void refresh_all_params() override;
+    void refresh_all_params_later() override;
+
+  private:
+    template <class F>
+    void post(F act) const;
+
+    std::thread::id owner_;
+    QPointer<MainWindow> window_;
+    std::shared_ptr<SynthParams> params_;
+};
+
+}  // namespace editor_kit

@@ -1,0 +1,167 @@
+// The pump's preset commands: load by name, step through the browser list with wrap-around, and
+// SaveAs naming through the bank, written to a bank file in a temporary APPDATA.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit_fakes.h"
+
+namespace {
+
+using editor_kit::LoadPreset;
+using editor_kit::SaveAsPreset;
+using editor_kit::StepPreset;
+using kit_fakes::Kit;
+
+class PresetCommands : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("kit_presets_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ::setenv("APPDATA", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("APPDATA");
+        std::filesystem::remove_all(dir_);
+    }
+    static PresetBank bank_with(std::initializer_list<const char*> names) {
+        PresetBank bank;
+        for (const char* n : names)
+            bank.presets.push_back({n, fw::SavedState{"0.4.1", {}, {}}});
+        return bank;
+    }
+    static std::string current(const Kit& k) { return k.d().current_preset; }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(PresetCommands, FactoryPresetIsSetParameterByParameterAndShownAtOnce) {
+    Kit k;
+    // A host that reports each change at once: the echo must already be recorded.
+    k.context->on_set = [&k](const std::string& id, float v) {
+        k.state.param_value_changed(id, v);
+    };
+    const FactoryPreset& preset = factory_bank()[3];
+    k.preset(LoadPreset{std::string(preset.name)});
+
+    EXPECT_EQ(k.context->sent.size(), preset.params.size());
+    ASSERT_EQ(k.ui->update_lists.size(), 1u);
+    EXPECT_EQ(k.ui->update_lists[0].size(), preset.params.size());
+    EXPECT_FALSE(k.highlighted("filter_cutoff"));
+    EXPECT_FALSE(k.highlighted("output_level"));
+    EXPECT_EQ(current(k), preset.name);
+    EXPECT_EQ(k.ui->currents.back(), std::string(preset.name));
+    EXPECT_EQ(k.ui->later_refreshes, 1);
+    EXPECT_EQ(k.ui->refreshes, 0);
+    EXPECT_TRUE(k.context->restored.empty());
+}
+
+TEST_F(PresetCommands, InitialEntryAndUserPresetsAreRestoredAsStates) {
+    PresetBank bank = bank_with({"Mine"});
+    bank.presets[0].state.params["noise"] = 0.75f;
+    Kit k(bank);
+    k.params->noise.set_normalized(0.2f);
+
+    k.preset(LoadPreset{"Mine"});
+    ASSERT_EQ(k.context->restored.size(), 1u);
+    EXPECT_EQ(k.context->restored[0], bank.presets[0].state);
+    EXPECT_EQ(current(k), "Mine");
+
+    k.preset(LoadPreset{"Init Moskel Zorp"});
+    ASSERT_EQ(k.context->restored.size(), 2u);
+    EXPECT_EQ(k.context->restored[1], k.d().init_state);
+    EXPECT_FLOAT_EQ(k.params->noise.normalized_value(), 0.0f);
+    EXPECT_EQ(k.ui->later_refreshes, 2);
+}
+
+TEST_F(PresetCommands, UnknownNameChangesNothingButStillSendsTheList) {
+    Kit k;
+    k.preset(LoadPreset{"bass | sub profundo"});  // names compare byte for byte
+    EXPECT_TRUE(k.context->sent.empty());
+    EXPECT_TRUE(k.context->restored.empty());
+    EXPECT_EQ(current(k), "Init Moskel Zorp");
+    ASSERT_EQ(k.ui->preset_lists.size(), 1u);
+    EXPECT_EQ(k.ui->preset_lists[0].size(), 36u);
+    EXPECT_EQ(k.ui->currents[0], std::nullopt);
+    EXPECT_EQ(k.ui->later_refreshes, 0);
+}
+
+TEST_F(PresetCommands, StepWrapsAroundTheBrowserList) {
+    const std::vector<std::string> names = preset_browser_names(bank_with({"Mine"}));
+    ASSERT_EQ(names.size(), 37u);
+    struct Case {
+        std::string from;
+        int delta;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"Init Moskel Zorp", -1, "Mine"},
+        {"Mine", +1, "Init Moskel Zorp"},
+        {"Init Moskel Zorp", 37, "Init Moskel Zorp"},
+        {"Init Moskel Zorp", -75, "Mine"},  // -75 = -2 × 37 - 1
+        {"gone", +1, names[1]},             // a name not in the list counts from the top
+        {"gone", -1, "Mine"},
+    };
+    for (const Case& c : cases) {
+        Kit k(bank_with({"Mine"}));
+        k.d().current_preset = c.from;
+        k.preset(StepPreset{c.delta});
+        SCOPED_TRACE(c.from + " " + std::to_string(c.delta));
+        EXPECT_EQ(current(k), c.to);
+        EXPECT_EQ(k.ui->currents.back(), c.to);
+        EXPECT_EQ(k.ui->later_refreshes, 1);
+    }
+
+    Kit k(bank_with({"Mine"}));
+    k.d().preset_commands->append(StepPreset{1});
+    k.d().preset_commands->append(StepPreset{1});
+    k.state.pump();
+    EXPECT_EQ(current(k), names[2]);
+    EXPECT_EQ(k.ui->update_lists.size(), 2u);  // each step loaded its factory preset
+    EXPECT_EQ(k.ui->preset_lists.size(), 1u);
+}
+
+TEST_F(PresetCommands, SaveAsNamesTheStateAndWritesTheBank) {
+    const std::string factory(factory_bank()[0].name);
+    struct Case {
+        std::string typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"   ", "Preset 1"},
+        {" Init Moskel Zorp ", "Preset 1"},
+        {factory, "Preset 1"},
+        {"\u00a0My Pad\t", "My Pad"},
+    };
+    for (const Case& c : cases) {
+        Kit k;
+        k.params->noise.set_normalized(0.25f);
+        k.preset(SaveAsPreset{c.typed});
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(k.d().bank.names(), std::vector<std::string>{c.stored});
+        EXPECT_EQ(k.d().bank.presets[0].state, k.context->get_state());
+        EXPECT_EQ(current(k), c.stored);
+        EXPECT_EQ(k.ui->currents.back(), c.stored);
+        EXPECT_EQ(k.ui->preset_lists.back().back(), c.stored);
+        EXPECT_EQ(PresetBank::load(preset_bank_path()).names(), std::vector<std::string>{c.stored});
+    }
+}
+
+TEST_F(PresetCommands, SaveAsAnExistingNameReplacesItInPlaceAndDefaultsSkipTakenNames) {
+    Kit k(bank_with({"Preset 1", "Lead", "Pad"}));
+    k.params->noise.set_normalized(0.5f);
+    k.preset(SaveAsPreset{"Lead"});
+    EXPECT_EQ(k.d().bank.names(), (std::vector<std::string>{"Preset 1", "Lead", "Pad"}));
+    EXPECT_EQ(k.d().bank.presets[1].state, k.context->get_state());
+
+    k.preset(SaveAsPreset{""});
+    EXPECT_EQ(k.d().bank.names(),
+              (std::vector<std::string>{"Preset 1", "Lead", "Pad", "Preset 2"}));
+    EXPECT_EQ(PresetBank::load(preset_bank_path()).names(), k.d().bank.names());
+}
+
+}  // namespace

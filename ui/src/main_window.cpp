@@ -1,0 +1,132 @@
+#include "main_window.h"
+
+#include <QEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "ui_palette.h"
+
+namespace {
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create() {
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath("qrc:/qt/qml");
+    QQmlComponent component(engine.get());
+    component.setData("import Tarvex.Ui\nMainWindow {}\n", QUrl("qrc:/editor/MainWindowHost.qml"));
+    if (component.isError()) return std::unexpected(utf8(component.errorString().trimmed()));
+    QObject* object = component.create();
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        delete object;
+        std::string error = utf8(component.errorString().trimmed());
+        return std::unexpected(error.empty() ? "the main window is not a window" : error);
+    }
+    UiPalette::of(engine.get())->fill_amber();
+    return std::unique_ptr<MainWindow>(new MainWindow(std::move(engine), window));
+}
+
+MainWindow::MainWindow(std::unique_ptr<QQmlEngine> engine, QQuickWindow* window)
+    : engine_(std::move(engine)), window_(window) {
+    connect_callbacks();
+    window_->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    window_->removeEventFilter(this);
+    delete window_;
+}
+
+void MainWindow::show() {
+    window_->show();
+}
+void MainWindow::hide() {
+    window_->hide();
+}
+
+void MainWindow::set(const char* name, const QVariant& value) {
+    const int index = window_->metaObject()->indexOfProperty(name);
+    if (index >= 0) window_->metaObject()->property(index).write(window_, value);
+}
+
+QVariant MainWindow::get(const char* name) const {
+    const int index = window_->metaObject()->indexOfProperty(name);
+    return index >= 0 ? window_->metaObject()->property(index).read(window_) : QVariant();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The close is let through: the toolkit hides the window, and hiding the last shown window
+    // ends the UI event loop.
+    if (watched == window_ && event->type() == QEvent::Close && close_handler_) close_handler_();
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindow::connect_callbacks() {
+    const auto link = [this](const char* signal, const char* slot) {
+        const bool ok = connect(window_, signal, this, slot);
+        Q_ASSERT(ok);
+        (void)ok;
+    };
+    link(SIGNAL(param_changed(QString, int, double)),
+         SLOT(forward_param_changed(QString, int, double)));
+    link(SIGNAL(param_toggled(QString, int, bool)),
+         SLOT(forward_param_toggled(QString, int, bool)));
+    link(SIGNAL(preset_step(int)), SLOT(forward_preset_step(int)));
+    link(SIGNAL(preset_selected(QString)), SLOT(forward_preset_selected(QString)));
+    link(SIGNAL(preset_save_as(QString)), SLOT(forward_preset_save_as(QString)));
+    link(SIGNAL(bypass_toggled(bool)), SLOT(forward_bypass_toggled(bool)));
+    link(SIGNAL(ab_selected(QString)), SLOT(forward_ab_selected(QString)));
+    link(SIGNAL(undo()), SLOT(forward_undo()));
+    link(SIGNAL(redo()), SLOT(forward_redo()));
+    link(SIGNAL(note_on(int, double)), SLOT(forward_note_on(int, double)));
+    link(SIGNAL(note_off(int)), SLOT(forward_note_off(int)));
+    link(SIGNAL(keyboard_tick()), SLOT(forward_keyboard_tick()));
+    link(SIGNAL(editor_tick()), SLOT(forward_editor_tick()));
+}
+
+void MainWindow::forward_param_changed(const QString& id, int index, double value) {
+    if (callbacks_.param_changed)
+        callbacks_.param_changed(utf8(id), index, static_cast<float>(value));
+}
+void MainWindow::forward_param_toggled(const QString& id, int index, bool on) {
+    if (callbacks_.param_toggled) callbacks_.param_toggled(utf8(id), index, on);
+}
+void MainWindow::forward_preset_step(int delta) {
+    if (callbacks_.preset_step) callbacks_.preset_step(delta);
+}
+void MainWindow::forward_preset_selected(const QString& name) {
+    if (callbacks_.preset_selected) callbacks_.preset_selected(utf8(name));
+}
+void MainWindow::forward_preset_save_as(const QString& name) {
+    if (callbacks_.preset_save_as) callbacks_.preset_save_as(utf8(name));
+}
+void MainWindow::forward_bypass_toggled(bool on) {
+    if (callbacks_.bypass_toggled) callbacks_.bypass_toggled(on);
+}
+void MainWindow::forward_ab_selected(const QString& slot) {
+    if (callbacks_.ab_selected) callbacks_.ab_selected(utf8(slot));
+}
+void MainWindow::forward_undo() {
+    if (callbacks_.undo) callbacks_.undo();
+}
+void MainWindow::forward_redo() {
+    if (callbacks_.redo) callbacks_.redo();
+}
+void MainWindow::forward_note_on(int note, double velocity) {
+    if (callbacks_.note_on) callbacks_.note_on(note, static_cast<float>(velocity));
+}
+void MainWindow::forward_note_off(int note) {
+    if (callbacks_.note_off) callbacks_.note_off(note);
+}
+void MainWindow::forward_keyboard_tick() {
+    if (callbacks_.keyboard_tick) callbacks_.keyboard_tick();
+}
+void MainWindow::forward_editor_tick() {
+    if (callbacks_.editor_tick) callbacks_.editor_tick();
+}

@@ -9,6 +9,9 @@ Shape {
     property real angle: 160
     property color start_colour: "#11110c"
     property color end_colour: "#0a0a07"
+    // An optional stop between the ends; by default it repeats the start stop.
+    property real mid_position: 0
+    property color mid_colour: start_colour
     property real radius: 10
     property real border_width: 1
     property color border_colour: "#4a3d12"
@@ -32,6 +35,7 @@ Shape {
             x2: box.width / 2 + box.dx * box.half_line
             y2: box.height / 2 + box.dy * box.half_line
             GradientStop { position: 0; color: box.start_colour }
+            GradientStop { position: box.mid_position; color: box.mid_colour }
             GradientStop { position: 1; color: box.end_colour }
         }
         startX: box.inset + box.r

@@ -269,24 +269,30 @@ TEST(Render, ANonFinitePatchInputSampleDoesNotSilenceTheVoices) {
     EXPECT_GT(after.rms(), 0.05);
 }
 
-TEST(BatchMath, MatchesTheStandardLibrary) {
+// Every instruction set the processor runs (the narrower ones are what other machines use),
+// over lengths that leave every kind of tail.
+TEST(BatchMath, EveryKernelSetMatchesTheStandardLibrary) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> dist(-12.0, 12.0);
-    for (std::size_t n : {1u, 2u, 3u, 5u, 8u, 13u, 16u}) {
-        std::vector<double> x(n);
-        for (double& v : x)
-            v = dist(rng);
-        std::vector<double> e = x, t = x, h = x;
-        for (double& v : t)
-            v *= 0.12;  // tan is used below pi / 2 only
-        std::vector<double> t_ref = t;
-        batch::exp2(e.data(), n);
-        batch::tan(t.data(), n);
-        batch::tanh(h.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            EXPECT_NEAR(e[i], std::exp2(x[i]), 1e-15 * std::exp2(x[i])) << batch::isa_name();
-            EXPECT_NEAR(t[i], std::tan(t_ref[i]), 1e-15 * (1.0 + std::fabs(t[i])));
-            EXPECT_NEAR(h[i], std::tanh(x[i]), 1e-15);
+    ASSERT_FALSE(batch::supported_kernel_sets().empty());
+    EXPECT_STREQ(batch::supported_kernel_sets()[0].name, batch::isa_name());
+    for (const batch::KernelSet& set : batch::supported_kernel_sets()) {
+        for (std::size_t n : {1u, 2u, 3u, 5u, 8u, 13u, 16u, 128u}) {
+            std::vector<double> x(n);
+            for (double& v : x)
+                v = dist(rng);
+            std::vector<double> e = x, t = x, h = x;
+            for (double& v : t)
+                v *= 0.12;  // tan is used below pi / 2 only
+            const std::vector<double> t_in = t;
+            set.exp2(e.data(), n);
+            set.tan(t.data(), n);
+            set.tanh(h.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_NEAR(e[i], std::exp2(x[i]), 1e-15 * std::exp2(x[i])) << set.name;
+                EXPECT_NEAR(t[i], std::tan(t_in[i]), 1e-15 * (1.0 + std::fabs(t[i]))) << set.name;
+                EXPECT_NEAR(h[i], std::tanh(x[i]), 1e-15) << set.name;
+            }
         }
     }
 }

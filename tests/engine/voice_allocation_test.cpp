@@ -168,7 +168,8 @@ TEST(VoiceAllocation, NoteOffDuringAStealFadeReachesThePendingNote) {
 
 TEST(VoiceAllocation, ArpeggioGateOffDuringAStealFadeLeavesNoStuckNote) {
     // At 400 BPM in sixth-beat steps with the shortest gate, each step's note ends 1.25 ms after
-    // it began, inside the 4 ms fade of the voice it stole; the releases keep every voice busy.
+    // it began, inside the 4 ms fade of the voice it stole. Five keys over four octaves are 20
+    // notes, more than there are voices, and the long release keeps every voice busy.
     DorvEngine engine(rate);
     EngineParams p;
     p.arp_on = true;
@@ -178,16 +179,23 @@ TEST(VoiceAllocation, ArpeggioGateOffDuringAStealFadeLeavesNoStuckNote) {
     p.vca_release = 2.0;
     engine.set_params(p);
     engine.set_transport(0.0, 400.0);
-    for (std::uint8_t n : {48, 52, 55, 59})
+    const std::uint8_t chord[] = {48, 51, 55, 58, 62};
+    for (std::uint8_t n : chord)
         engine.arp_note_on(n, 0.8);
-    test::render(engine, test::seconds(2.0, rate));
-    EXPECT_EQ(engine.active_voices(), 16u);  // the arpeggio did steal
+    std::size_t steal_samples = 0;
+    for (int i = 0; i < 2 * 48000; ++i) {
+        test::render(engine, 1);
+        std::size_t gated = 0;
+        for (std::size_t v = 0; v < 16; ++v) {
+            gated += engine.voice(v).vca_env.gate ? 1 : 0;
+            steal_samples += engine.voice(v).pending_note ? 1 : 0;
+        }
+        ASSERT_LE(gated, 1u) << "sample " << i;  // only the step's own note is held
+    }
+    EXPECT_GT(steal_samples, 0u);  // the arpeggio did steal
 
-    for (std::uint8_t n : {48, 52, 55, 59})
+    for (std::uint8_t n : chord)
         engine.arp_key_up(n);
-    test::render(engine, test::seconds(0.01, rate));
-    for (std::size_t v = 0; v < 16; ++v)
-        EXPECT_FALSE(engine.voice(v).vca_env.gate) << v;
     test::render(engine, test::seconds(4.0, rate));
     EXPECT_EQ(engine.active_voices(), 0u);
 }

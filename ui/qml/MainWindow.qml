@@ -151,6 +151,20 @@ Window {
     property bool preset_browser_open: false
     property bool arp_panel_open: false
 
+    // Window-level bindings the panels read.
+    property real content_scale: 1.0
+    readonly property point content_origin: WindowBindings.content_origin(width, height)
+    readonly property real output_inner_width: WindowBindings.output_inner_width(content.output_panel_width)
+    readonly property real patch_cord_x: WindowBindings.patch_cord_x(output_inner_width, patch_target)
+    readonly property point preset_box_anchor: WindowBindings.preset_box_anchor(content_origin)
+    readonly property string osc1_level_label: WindowBindings.osc1_level_label(patch_target)
+    readonly property string osc2_level_label: WindowBindings.osc2_level_label(patch_target)
+    readonly property string ext_level_label: WindowBindings.ext_level_label(patch_target)
+    readonly property string control_rate_number: KnobText.control_rate_number(control_rate, control_sync)
+    readonly property string control_rate_unit: KnobText.control_rate_unit(control_sync)
+    readonly property var control_rate_beats: WindowBindings.control_rate_beats
+    readonly property var control_rate_divisions: WindowBindings.control_rate_divisions
+
     // Callbacks toward the editor.
     signal param_changed(string id, int index, real value)
     signal param_toggled(string id, int index, bool on)
@@ -196,6 +210,42 @@ Window {
     }
     function on_timer_16ms() {
         root.editor_tick()
+    }
+
+    WindowContent {
+        id: content
+
+        objectName: "WindowContent"
+        x: root.content_origin.x
+        y: root.content_origin.y
+        main_window: root
+    }
+
+    // The floating arpeggiator panel is built fresh each time it opens.
+    Loader {
+        objectName: "ArpPanelLoader"
+        anchors.fill: parent
+        active: root.arp_panel_open
+        sourceComponent: ArpPanel {
+            main_window: root
+        }
+    }
+
+    // The preset list covers everything else while it is open.
+    PresetBrowserOverlay {
+        objectName: "PresetBrowserOverlay"
+        width: root.width
+        height: root.height
+        names: root.preset_names
+        current_name: root.preset_name
+        open: root.preset_browser_open
+        list_x: root.preset_box_anchor.x
+        list_y: root.preset_box_anchor.y + 34
+        list_width: 140
+        max_list_height: 420
+        min_cover_height: 780
+        onClose: root.preset_browser_open = false
+        onSelected: (name) => root.preset_selected(name)
     }
 
     // Both run for the life of the window; the editor's periodic work hangs off their ticks.

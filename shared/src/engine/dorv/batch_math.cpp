@@ -1,5 +1,6 @@
 #include "engine/dorv/batch_math.h"
 
+#include <array>
 #include <cmath>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -22,14 +23,9 @@ __m512d Sleef_tanhd8_u10avx512f(__m512d);
 namespace dorv::batch {
 namespace {
 
-using Kernel = void (*)(double*, std::size_t);
-
-struct Kernels {
-    Kernel exp2;
-    Kernel tan;
-    Kernel tanh;
-    Kernel tanh_pair;  // two values or fewer: a narrow vector is cheaper than a masked wide one
-    const char* name;
+struct Supported {
+    std::array<KernelSet, 3> sets;
+    std::size_t count = 0;
 };
 
 #ifdef DORV_HAVE_SLEEF
@@ -88,15 +84,17 @@ DORV_AVX512_KERNEL(exp2, Sleef_exp2d8_u10avx512f)
 DORV_AVX512_KERNEL(tan, Sleef_tand8_u10avx512f)
 DORV_AVX512_KERNEL(tanh, Sleef_tanhd8_u10avx512f)
 
-Kernels choose() {
+Supported find_supported() {
     __builtin_cpu_init();
+    Supported s;
     if (__builtin_cpu_supports("avx512f")) {
-        return {exp2_avx512, tan_avx512, tanh_avx512, tanh_sse2, "avx512f"};
+        s.sets[s.count++] = {exp2_avx512, tan_avx512, tanh_avx512, "avx512f"};
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        return {exp2_avx2, tan_avx2, tanh_avx2, tanh_sse2, "avx2"};
+        s.sets[s.count++] = {exp2_avx2, tan_avx2, tanh_avx2, "avx2"};
     }
-    return {exp2_sse2, tan_sse2, tanh_sse2, tanh_sse2, "sse2"};
+    s.sets[s.count++] = {exp2_sse2, tan_sse2, tanh_sse2, "sse2"};  // every x86-64 has SSE2
+    return s;
 }
 
 #else
@@ -114,15 +112,21 @@ void tanh_scalar(double* x, std::size_t n) {
         x[i] = std::tanh(x[i]);
 }
 
-Kernels choose() {
-    return {exp2_scalar, tan_scalar, tanh_scalar, "scalar"};
+Supported find_supported() {
+    Supported s;
+    s.sets[s.count++] = {exp2_scalar, tan_scalar, tanh_scalar, "scalar"};
+    return s;
 }
 
 #endif
 
-const Kernels& kernels() {
-    static const Kernels k = choose();
-    return k;
+const Supported& supported() {
+    static const Supported s = find_supported();
+    return s;
+}
+
+const KernelSet& kernels() {
+    return supported().sets[0];
 }
 
 }  // namespace
@@ -138,6 +142,10 @@ void tanh(double* x, std::size_t n) {
 }
 const char* isa_name() {
     return kernels().name;
+}
+
+std::span<const KernelSet> supported_kernel_sets() {
+    return {supported().sets.data(), supported().count};
 }
 
 }  // namespace dorv::batch

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 namespace dorv::batch {
 
@@ -14,5 +15,17 @@ void tanh(double* x, std::size_t n);
 
 // The instruction set in use: "avx512f", "avx2" or "sse2" (or "scalar" off x86-64).
 const char* isa_name();
+
+// One implementation of the three functions for one instruction set.
+struct KernelSet {
+    void (*exp2)(double*, std::size_t);
+    void (*tan)(double*, std::size_t);
+    void (*tanh)(double*, std::size_t);
+    const char* name;
+};
+
+// Every implementation this processor can run, the one in use first (so tests can compare the
+// narrower ones, which other machines use, against the reference).
+std::span<const KernelSet> supported_kernel_sets();
 
 }  // namespace dorv::batch

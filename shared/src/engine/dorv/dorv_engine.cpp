@@ -183,8 +183,9 @@ void DorvEngine::set_control_phase(double phase) {
     lfo_.phase = x;
 }
 
-void DorvEngine::process_block(std::span<float> out_left, std::span<float> out_right,
-                               std::span<const float> in_left, std::span<const float> in_right) {
+DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<float> out_right,
+                                           std::span<const float> in_left,
+                                           std::span<const float> in_right) {
     const std::size_t n = std::min(out_left.size(), out_right.size());
     if (n == 0) return;
 
@@ -209,45 +210,64 @@ void DorvEngine::process_block(std::span<float> out_left, std::span<float> out_r
     }
     const double sh_increment = clamp01(params_.control_rate / sample_rate_);
 
-    for (std::size_t i = 0; i < n; ++i) {
-        arp_tick();
-        const double lfo = lfo_.next_sample();
+    // Nothing within a sample depends on the voice limiters or the final limiter, so both run
+    // once per stretch of samples over all of their inputs, with the widest vectors.
+    StretchBuffers& b = scratch_;
+    for (std::size_t first = 0; first < n; first += stretch) {
+        const std::size_t len = std::min(stretch, n - first);
+        std::size_t entries = 0;
+        for (std::size_t k = 0; k < len; ++k) {
+            const std::size_t i = first + k;
+            arp_tick();
+            const double lfo = lfo_.next_sample();
 
-        sh_phase_ += sh_increment;
-        if (sh_phase_ >= 1.0) {
-            sh_phase_ -= std::floor(sh_phase_);
-            sh_value_ = white_noise(noise_rng_);
+            sh_phase_ += sh_increment;
+            if (sh_phase_ >= 1.0) {
+                sh_phase_ -= std::floor(sh_phase_);
+                sh_value_ = white_noise(noise_rng_);
+            }
+
+            // A non-finite input sample would stay in the voice filters for good: it reads as 0.
+            const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
+            const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
+            const double external = (left + right) * 0.5;
+
+            b.first[k] = entries;
+            entries += render_sample(lfo, external, b.voice.data() + entries,
+                                     b.fade.data() + entries, b.out.data() + entries);
+            arp_.advance(beats_per_sample);
         }
-
-        // A non-finite input sample would stay in the voice filters for good: it reads as 0.
-        const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
-        const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-        const double external = (left + right) * 0.5;
-
-        double sum_left = 0.0;
-        double sum_right = 0.0;
-        render_sample(lfo, external, gain_left.data(), gain_right.data(), sum_left, sum_right);
-
-        double limited[2] = {sum_left * gain, sum_right * gain};
-        batch::tanh(limited, 2);
-        // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
-        out_left[i] = static_cast<float>(limited[0] == limited[0] ? limited[0] : 0.0);
-        out_right[i] = static_cast<float>(limited[1] == limited[1] ? limited[1] : 0.0);
-        arp_.advance(beats_per_sample);
+        b.first[len] = entries;
+        batch::tanh(b.out.data(), entries);
+        for (std::size_t k = 0; k < len; ++k) {
+            double sum_left = 0.0;
+            double sum_right = 0.0;
+            for (std::size_t e = b.first[k]; e < b.first[k + 1]; ++e) {
+                const std::size_t v = b.voice[e];
+                sum_left += b.fade[e] * b.out[e] * gain_left[v];
+                sum_right += b.fade[e] * b.out[e] * gain_right[v];
+            }
+            b.limited[2 * k] = sum_left * gain;
+            b.limited[2 * k + 1] = sum_right * gain;
+        }
+        batch::tanh(b.limited.data(), 2 * len);
+        for (std::size_t k = 0; k < len; ++k) {
+            // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
+            const double l = b.limited[2 * k];
+            const double r = b.limited[2 * k + 1];
+            out_left[first + k] = static_cast<float>(l == l ? l : 0.0);
+            out_right[first + k] = static_cast<float>(r == r ? r : 0.0);
+        }
     }
 }
 
 // One sample of all voices. The voices are independent within a sample, so each stage runs over
 // every sounding voice before the next, and the transcendental functions of a stage are
-// evaluated for all voices at once; the voice outputs are then summed in index order.
-DORV_CLONES void DorvEngine::render_sample(double lfo, double external, const double* gain_left,
-                                           const double* gain_right, double& sum_left,
-                                           double& sum_right) {
-    std::array<std::uint8_t, voice_count> live;  // voice indices rendered on this sample
-    std::array<double, voice_count> fade;        // steal fade factor
+// evaluated for all voices at once.
+DORV_CLONES std::size_t DorvEngine::render_sample(double lfo, double external, std::uint8_t* live,
+                                                  double* fade, double* out) {
     std::array<double, voice_count> vca;         // VCA envelope value
     std::array<double, voice_count> ctrl;        // control envelope value
-    std::array<double, voice_count> out;         // per-voice work value, finally the output
     std::array<std::uint8_t, voice_count> todo;  // voices whose transcendental is due
     std::array<double, voice_count> args;
     std::size_t count = 0;
@@ -302,7 +322,7 @@ DORV_CLONES void DorvEngine::render_sample(double lfo, double external, const do
         ctrl[count] = c.value;
         ++count;
     }
-    if (count == 0) return;
+    if (count == 0) return 0;
     if (due > 0) {
         batch::exp2(args.data(), due);
         for (std::size_t j = 0; j < due; ++j) {
@@ -374,18 +394,13 @@ DORV_CLONES void DorvEngine::render_sample(double lfo, double external, const do
         }
     }
 
-    // Stage 3: filter and VCA, each voice soft-limited on its own.
+    // Stage 3: filter and VCA; each voice's limiter input (the limiter runs per stretch).
     for (std::size_t j = 0; j < count; ++j) {
         Voice& voice = voices_[live[j]];
         const double filtered = voice.filter.process(out[j]);
         out[j] = voice.velocity_gain * (vca[j] * filtered * voice.params.vca_level);
     }
-    batch::tanh(out.data(), count);
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::size_t v = live[j];
-        sum_left += fade[j] * out[j] * gain_left[v];
-        sum_right += fade[j] * out[j] * gain_right[v];
-    }
+    return count;
 }
 
 }  // namespace dorv

@@ -110,8 +110,20 @@ class DorvEngine {
     void release_matching(std::optional<std::uint8_t> note) {
         if (note) release_matching(*note);
     }
-    void render_sample(double lfo, double external, const double* gain_left,
-                       const double* gain_right, double& sum_left, double& sum_right);
+    // Renders one sample of every sounding voice up to its own limiter's input: writes the
+    // voices' indices, fade factors and limiter inputs and returns how many there are.
+    std::size_t render_sample(double lfo, double external, std::uint8_t* live, double* fade,
+                              double* out);
+
+    // Samples are rendered in stretches; the limiters of a whole stretch run together.
+    static constexpr std::size_t stretch = 64;
+    struct StretchBuffers {
+        std::array<std::uint8_t, stretch * voice_count> voice;
+        std::array<double, stretch * voice_count> fade;
+        std::array<double, stretch * voice_count> out;
+        std::array<std::size_t, stretch + 1> first;  // sample k owns entries first[k]..first[k+1]
+        std::array<double, 2 * stretch> limited;     // left and right, interleaved
+    };
 
     std::array<Voice, voice_count> voices_;
     Arpeggiator arp_;
@@ -124,6 +136,7 @@ class DorvEngine {
     std::uint64_t next_stamp_ = 1;
     double sh_phase_ = 1.0;
     double sh_value_ = 0.0;
+    StretchBuffers scratch_;  // work space of process_block only
 };
 
 }  // namespace dorv

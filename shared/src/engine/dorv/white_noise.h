@@ -17,7 +17,9 @@ inline std::uint32_t xorshift_step(std::uint32_t x) {
 }
 
 // Takes the state widened to double, so that a loop over many states can vectorise.
-inline double noise_value(double state) { return state / 4294967295.0 * 2.0 - 1.0; }
+inline double noise_value(double state) {
+    return state / 4294967295.0 * 2.0 - 1.0;
+}
 
 // One draw: advances the state and returns a value in -1..1.
 inline double white_noise(std::uint32_t& state) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -50,10 +52,13 @@ spdlog::logger& log() {
 }
 
 void fatal(const std::string& message, std::source_location where) {
-    log().error("{} ({}:{})", message, where.file_name(), where.line());
-    log().flush();
     const bool on_main = g_have_main.load(std::memory_order_acquire) &&
                          std::this_thread::get_id() == g_main_thread;
+    char name[64] = "";
+    if (!on_main) pthread_getname_np(pthread_self(), name, sizeof name);
+    const char* thread = on_main ? "main" : (name[0] != '\0' ? name : "unnamed");
+    log().error("thread '{}' failed: {} ({}:{})", thread, message, where.file_name(), where.line());
+    log().flush();
     if (on_main) std::_Exit(101);
     throw FatalError(message);
 }

@@ -17,14 +17,15 @@ void init_logger();
 // [any thread] The process logger (a standard-error logger until init_logger has run).
 spdlog::logger& log();
 
-// Raised by fatal() on threads other than the main thread; thread bodies started with
-// spawn_thread catch it, which ends that thread.
+// Raised by fatal() on threads other than the main thread; the program's thread bodies catch it,
+// which ends that thread.
 struct FatalError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// [any thread] A failure the program cannot continue from: logs the message with the source
-// file and line at error level; on the main thread ends the process with status 101.
+// [any thread] A failure the program cannot continue from: logs the message with the thread's
+// name ("main", its own name, or "unnamed") and the source file and line at error level; on the
+// main thread ends the process with status 101.
 [[noreturn]] void fatal(const std::string& message,
                         std::source_location where = std::source_location::current());
 

@@ -1,0 +1,59 @@
+#include "standalone/backends/dummy_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "standalone/backends/block_buffers.h"
+#include "standalone/backends/denormals.h"
+
+DummyBackend::DummyBackend(StandaloneOptions options, fw::AudioLayout layout)
+    : options_(std::move(options)), layout_(std::move(layout)) {}
+
+fw::BufferConfig DummyBackend::buffer_config() const {
+    return {options_.sample_rate, std::min(options_.period_size, BlockBuffers::kMaxFrames)};
+}
+
+std::chrono::nanoseconds DummyBackend::period() const {
+    const float seconds = static_cast<float>(options_.period_size) / options_.sample_rate;
+    return std::chrono::nanoseconds(std::llround(static_cast<double>(seconds) * 1e9));
+}
+
+void DummyBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) {
+    using Clock = std::chrono::steady_clock;
+    flush_denormals_on_this_thread();
+    const auto period_length = period();
+    BlockBuffers buffers(layout_, options_.period_size);
+    std::uint64_t counter = 0;
+    fw::Transport transport;
+    transport.playing = true;
+    transport.tempo = options_.tempo;
+    transport.sample_rate = options_.sample_rate;
+    transport.timesig_num = options_.timesig_num;
+    transport.timesig_denom = options_.timesig_denom;
+
+    for (;;) {
+        const auto t0 = Clock::now();
+        if (stop_flag.load(std::memory_order_acquire)) return;
+        // One block per period; a period longer than the buffers is rendered in pieces.
+        std::uint32_t done = 0;
+        while (done < options_.period_size) {
+            const std::uint32_t n = std::min(options_.period_size - done, buffers.frames());
+            buffers.prepare(n);
+            transport.pos_samples = static_cast<std::int64_t>(counter + done);
+            processor.process_block(buffers.outputs(), buffers.aux(), {}, transport);
+            done += n;
+        }
+        const auto deadline = t0 + period_length;
+        if (Clock::now() >= deadline) {
+            std::this_thread::yield();  // an overrun is not made up
+        } else {
+            // Sleep in slices so that a very long period still notices the stop soon.
+            while (Clock::now() < deadline && !stop_flag.load(std::memory_order_acquire)) {
+                std::this_thread::sleep_until(
+                    std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
+            }
+        }
+        counter += options_.period_size;
+    }
+}

@@ -1,0 +1,24 @@
+// The dummy backend: no device, only a clock. Once per period of period_size samples, at the pace
+// of the wall clock, it runs the block processor on silent buffers and drops the output.
+#pragma once
+
+#include <chrono>
+
+#include "framework/audio_layout.h"
+#include "standalone/backends/audio_backend.h"
+#include "standalone/standalone_options.h"
+
+class DummyBackend : public AudioBackend {
+  public:
+    DummyBackend(StandaloneOptions options, fw::AudioLayout layout);
+
+    fw::BufferConfig buffer_config() const override;
+    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+
+    // period_size / sample_rate in 32-bit float, rounded to the nanosecond.
+    std::chrono::nanoseconds period() const;
+
+  private:
+    StandaloneOptions options_;
+    fw::AudioLayout layout_;
+};

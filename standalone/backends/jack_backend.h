@@ -1,0 +1,55 @@
+// The JACK backend: a client named after the plugin with one mono port per audio channel and the
+// MIDI input port "midi_input". JACK's process callback runs the block processor on the ports'
+// own buffers; the transport comes from JACK's.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/audio_layout.h"
+#include "framework/note_event.h"
+#include "standalone/backends/audio_backend.h"
+#include "standalone/backends/jack_library.h"
+#include "standalone/standalone_options.h"
+
+class JackBackend : public AudioBackend {
+  public:
+    // [main thread] Resolves the audio layout first (an invalid one ends the process), then opens
+    // the client without starting a server and registers the ports.
+    static std::expected<std::unique_ptr<JackBackend>, BackendError> create(
+        const StandaloneOptions& options);
+    ~JackBackend() override;
+
+    // The server's sample rate and buffer size.
+    fw::BufferConfig buffer_config() const override;
+    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+
+    // The plugin's name lower-cased, with every blank replaced by "_".
+    static std::string client_name();
+
+  private:
+    JackBackend(const JackLibrary& jack, jack_client_t* client, StandaloneOptions options,
+                fw::AudioLayout layout);
+    std::expected<void, BackendError> register_ports();
+    void connect_ports();
+    static int process_callback(jack_nframes_t frames, void* self);
+    void process(jack_nframes_t frames);
+
+    const JackLibrary& jack_;
+    jack_client_t* client_;
+    StandaloneOptions options_;
+    fw::AudioLayout layout_;
+    std::vector<jack_port_t*> output_ports_;
+    std::vector<std::vector<jack_port_t*>> aux_input_ports_;
+    jack_port_t* midi_input_ = nullptr;
+    std::atomic<BlockProcessor*> processor_{nullptr};
+
+    // Views and events filled in the process callback; sized once here.
+    std::vector<std::span<float>> output_views_;
+    std::vector<std::vector<std::span<const float>>> aux_views_;
+    std::vector<fw::InputChannels> aux_ports_;
+    std::vector<fw::NoteEvent> events_;
+};

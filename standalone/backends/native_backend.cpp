@@ -1,0 +1,291 @@
+#include "standalone/backends/native_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <alsa/asoundlib.h>
+#include <rtaudio/RtAudio.h>
+
+#include "framework/logging.h"
+#include "standalone/audio_layout_resolver.h"
+#include "standalone/backends/denormals.h"
+
+namespace {
+
+// ALSA's library prints its own diagnostics to the standard error stream; the backend reports
+// what matters itself.
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+RtAudio::Api native_api() {
+    std::vector<RtAudio::Api> apis;
+    RtAudio::getCompiledApi(apis);
+    for (auto api : {RtAudio::LINUX_ALSA, RtAudio::LINUX_PULSE, RtAudio::WINDOWS_WASAPI}) {
+        if (std::find(apis.begin(), apis.end(), api) != apis.end()) return api;
+    }
+    return RtAudio::UNSPECIFIED;
+}
+
+struct FoundDevice {
+    unsigned index = 0;
+    unsigned channels = 0;
+};
+
+// The device with that name offering channels in the given direction, or the listing.
+std::expected<FoundDevice, BackendError> find_device(RtAudio& audio, const std::string& name,
+                                                     bool output) {
+    const char* what = output ? "output device" : "input device";
+    std::string listing;
+    const unsigned count = audio.getDeviceCount();
+    for (unsigned i = 0; i < count; ++i) {
+        RtAudio::DeviceInfo info;
+        try {
+            info = audio.getDeviceInfo(i);
+        } catch (const RtAudioError&) {
+            continue;
+        }
+        const unsigned channels = output ? info.outputChannels : info.inputChannels;
+        if (!info.probed || channels == 0) continue;
+        if (info.name == name) return FoundDevice{i, channels};
+        if (!listing.empty()) listing += ", ";
+        listing += "'" + info.name + "'";
+    }
+    return std::unexpected(BackendError{
+        std::string("Unknown ") + what + " '" + name + "'",
+        {std::string("the available ") + what + "s are: " + (listing.empty() ? "none" : listing)}});
+}
+
+// RtAudio reports stream errors through this callback (without it, an error on its callback
+// thread would be thrown there and end the program). The last error's text explains a stream
+// that did not open.
+std::mutex g_stream_error_mutex;
+std::string g_stream_error;
+
+void on_stream_error(RtAudioError::Type type, const std::string& text) {
+    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    std::lock_guard lock(g_stream_error_mutex);
+    g_stream_error = text;
+}
+
+// Opens a stream; an error as the device layer words it.
+std::expected<void, BackendError> open_stream(RtAudio& audio, RtAudio::StreamParameters* output,
+                                              RtAudio::StreamParameters* input, unsigned rate,
+                                              unsigned* frames, RtAudioCallback callback,
+                                              void* user, RtAudio::StreamOptions* options,
+                                              const char* what) {
+    {
+        std::lock_guard lock(g_stream_error_mutex);
+        g_stream_error.clear();
+    }
+    try {
+        audio.openStream(output, input, RTAUDIO_FLOAT32, rate, frames, callback, user, options,
+                         &on_stream_error);
+    } catch (const RtAudioError& e) {
+        return std::unexpected(
+            BackendError{std::string("Could not open the ") + what, {e.getMessage()}});
+    }
+    if (!audio.isStreamOpen()) {
+        std::lock_guard lock(g_stream_error_mutex);
+        return std::unexpected(
+            BackendError{std::string("Could not open the ") + what,
+                         {g_stream_error.empty() ? "unknown error" : g_stream_error}});
+    }
+    return {};
+}
+
+std::expected<std::unique_ptr<RtAudio>, BackendError> open_device_layer() {
+    try {
+        auto audio = std::make_unique<RtAudio>(native_api());
+        audio->showWarnings(false);
+        return audio;
+    } catch (const RtAudioError& e) {
+        return std::unexpected(
+            BackendError{"Could not open the audio device layer", {e.getMessage()}});
+    }
+}
+
+std::uint32_t seconds_to_frames(float seconds, unsigned rate) {
+    if (!std::isfinite(seconds) || seconds <= 0.0f) return 0;
+    return static_cast<std::uint32_t>(std::min(static_cast<double>(seconds) * rate, 1e7));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<NativeBackend>, BackendError> NativeBackend::create(
+    const StandaloneOptions& options) {
+    fw::AudioLayout layout = resolve_audio_layout(options);
+    snd_lib_error_set_handler(ignore_alsa_error);
+    std::unique_ptr<NativeBackend> backend(new NativeBackend(options, std::move(layout)));
+    if (auto ok = backend->open_output(); !ok) return std::unexpected(ok.error());
+    if (options.input_device) {
+        if (auto ok = backend->open_input(); !ok) return std::unexpected(ok.error());
+    }
+    if (options.midi_input) {
+        auto midi = NativeMidiInput::open(*options.midi_input, options.midi_capacity);
+        if (!midi) return std::unexpected(midi.error());
+        backend->midi_input_ = std::move(*midi);
+    }
+    if (options.midi_output) {
+        auto midi = NativeMidiOutput::open(*options.midi_output);
+        if (!midi) return std::unexpected(midi.error());
+        backend->midi_output_ = std::move(*midi);
+    }
+    return backend;
+}
+
+NativeBackend::NativeBackend(StandaloneOptions options, fw::AudioLayout layout)
+    : options_(std::move(options)), layout_(std::move(layout)) {
+    events_.resize(std::clamp<std::size_t>(options_.midi_capacity, 1, 65536));
+}
+
+NativeBackend::~NativeBackend() {
+    for (auto* audio : {output_.get(), input_.get()}) {
+        if (audio != nullptr && audio->isStreamOpen()) audio->closeStream();
+    }
+}
+
+std::expected<void, BackendError> NativeBackend::open_output() {
+    auto audio = open_device_layer();
+    if (!audio) return std::unexpected(audio.error());
+    output_ = std::move(*audio);
+    RtAudio::StreamParameters params;
+    params.nChannels = layout_.main_output_channels;
+    if (options_.output_device) {
+        auto device = find_device(*output_, *options_.output_device, true);
+        if (!device) return std::unexpected(device.error());
+        params.deviceId = device->index;
+    } else {
+        if (output_->getDeviceCount() == 0) {
+            return std::unexpected(BackendError{"No default output device available", {}});
+        }
+        params.deviceId = output_->getDefaultOutputDevice();
+    }
+    sample_rate_ = static_cast<unsigned>(std::lround(options_.sample_rate));
+    buffer_frames_ = std::min(options_.period_size, BlockBuffers::kMaxFrames);
+    RtAudio::StreamOptions stream_options;
+    stream_options.flags = RTAUDIO_NONINTERLEAVED;
+    stream_options.streamName = "Tarvex Moskel Jorl Zorp";
+    if (auto ok =
+            open_stream(*output_, &params, nullptr, sample_rate_, &buffer_frames_,
+                        &NativeBackend::output_callback, this, &stream_options, "output stream");
+        !ok) {
+        return ok;
+    }
+    // The device may have settled on another period; the buffers follow what it gives.
+    buffers_ =
+        std::make_unique<BlockBuffers>(layout_, std::max(buffer_frames_, options_.period_size));
+    output_views_.resize(layout_.main_output_channels);
+    return {};
+}
+
+std::expected<void, BackendError> NativeBackend::open_input() {
+    auto audio = open_device_layer();
+    if (!audio) return std::unexpected(audio.error());
+    input_ = std::move(*audio);
+    auto device = find_device(*input_, *options_.input_device, false);
+    if (!device) return std::unexpected(device.error());
+    const std::uint32_t wanted = layout_.aux_input_ports.empty() ? 0 : layout_.aux_input_ports[0];
+    input_channels_ = std::min(device->channels, wanted);
+    if (input_channels_ == 0) return {};
+    RtAudio::StreamParameters params;
+    params.deviceId = device->index;
+    params.nChannels = input_channels_;
+    const std::uint32_t latency = seconds_to_frames(options_.input_latency, sample_rate_);
+    const std::uint32_t capacity =
+        std::max({seconds_to_frames(options_.input_capacity, sample_rate_), 2 * latency,
+                  2 * buffer_frames_});
+    input_ring_ = std::make_unique<boost::lockfree::spsc_queue<float>>(
+        static_cast<std::size_t>(capacity) * input_channels_);
+    // The latency is a head start of silence that the output side reads first.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(latency) * input_channels_; ++i) {
+        input_ring_->push(0.0f);
+    }
+    unsigned frames = buffer_frames_;
+    return open_stream(*input_, nullptr, &params, sample_rate_, &frames,
+                       &NativeBackend::input_callback, this, nullptr, "input stream");
+}
+
+fw::BufferConfig NativeBackend::buffer_config() const {
+    return {static_cast<float>(sample_rate_), buffer_frames_};
+}
+
+void NativeBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) {
+    processor_.store(&processor, std::memory_order_release);
+    try {
+        if (input_ && input_->isStreamOpen()) input_->startStream();
+        output_->startStream();
+    } catch (const RtAudioError& e) {
+        fw::log().error("Could not start the audio stream: {}", e.getMessage());
+    }
+    while (!stop_flag.load(std::memory_order_acquire)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (auto* audio : {output_.get(), input_.get()}) {
+        try {
+            if (audio != nullptr && audio->isStreamRunning()) audio->abortStream();
+        } catch (const RtAudioError&) {
+        }
+    }
+    processor_.store(nullptr, std::memory_order_release);
+}
+
+int NativeBackend::output_callback(void* out, void*, unsigned frames, double, unsigned,
+                                   void* self) {
+    static_cast<NativeBackend*>(self)->render(static_cast<float*>(out), frames);
+    return 0;
+}
+
+int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* self) {
+    auto* backend = static_cast<NativeBackend*>(self);
+    if (in != nullptr) {
+        // A full ring drops the newest samples (an overflow).
+        backend->input_ring_->push(static_cast<const float*>(in),
+                                   frames * backend->input_channels_);
+    }
+    return 0;
+}
+
+void NativeBackend::render(float* out, unsigned frames) {
+    flush_denormals_on_this_thread();
+    BlockProcessor* processor = processor_.load(std::memory_order_acquire);
+    const std::size_t channels = output_views_.size();
+    if (processor == nullptr) {
+        std::fill(out, out + static_cast<std::size_t>(frames) * channels, 0.0f);
+        return;
+    }
+    fw::Transport transport;
+    transport.playing = true;
+    transport.tempo = options_.tempo;
+    transport.sample_rate = static_cast<float>(sample_rate_);
+    transport.timesig_num = options_.timesig_num;
+    transport.timesig_denom = options_.timesig_denom;
+
+    std::size_t event_count = midi_input_ ? midi_input_->drain(events_) : 0;
+    // The device buffer is planar: channel c starts at out + c * frames. Longer callbacks than
+    // the preallocated buffers are rendered in pieces.
+    unsigned done = 0;
+    while (done < frames) {
+        const unsigned n = std::min(frames - done, buffers_->frames());
+        buffers_->prepare(n);
+        for (std::size_t c = 0; c < channels; ++c) {
+            output_views_[c] = std::span<float>(out + c * frames + done, n);
+        }
+        if (input_ring_) {
+            for (unsigned f = 0; f < n; ++f) {
+                for (unsigned c = 0; c < input_channels_; ++c) {
+                    float sample = 0.0f;
+                    input_ring_->pop(sample);  // an underflow reads silence
+                    buffers_->aux_input(0, c)[f] = sample;
+                }
+            }
+        }
+        transport.pos_samples = static_cast<std::int64_t>(counter_ + done);
+        processor->process_block(output_views_, buffers_->aux(),
+                                 std::span(events_.data(), done == 0 ? event_count : 0), transport);
+        done += n;
+    }
+    counter_ += frames;
+}

@@ -1,0 +1,18 @@
+// The host's side of the editor kit: opening the editor window with the host's context, putting
+// the kit's state into the host's editor state slot, and waiting for the window to close.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "plugin/src/editor/kit_editor.h"
+
+class StandaloneWrapper;
+
+// [main thread] Opens the window. On success the host's slot holds the editor's state and the
+// result is the wait: a call that blocks until the window asks to close (run it on any thread).
+// On failure, the kit's error text.
+std::expected<std::function<void()>, std::string> open_editor(
+    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host);

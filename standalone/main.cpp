@@ -1,0 +1,5 @@
+#include "standalone/standalone_main.h"
+
+int main(int argc, char** argv) {
+    return standalone_main(argc, argv);
+}

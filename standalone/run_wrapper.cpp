@@ -1,0 +1,134 @@
+#include "standalone/run_wrapper.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "framework/logging.h"
+#include "plugin/src/params/synth_params.h"
+#include "standalone/audio_layout_resolver.h"
+#include "standalone/close_signals.h"
+#include "standalone/editor_session.h"
+#include "standalone/host_editor_context.h"
+#include "standalone/standalone_wrapper.h"
+#include "standalone/synth_plugin_host.h"
+
+namespace {
+
+// What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
+// wait); Terminate also sets `terminate`, which ends either wait.
+struct CloseFlags {
+    std::atomic<bool> quit{false};
+    std::atomic<bool> terminate{false};
+    std::weak_ptr<StandaloneWrapper> host;
+};
+
+void wake(CloseFlags& flags) {
+    if (auto host = flags.host.lock()) host->task_runner().wake();
+}
+
+void run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options, int worker_key) {
+    using Clock = TaskRunner::Clock;
+    const fw::AudioLayout layout = resolve_audio_layout(options);
+
+    auto plugin_host = std::make_unique<SynthPluginHost>();
+    SynthPlugin& plugin = plugin_host->plugin;
+    std::shared_ptr<SynthParams> params = plugin.params();
+    fw::ParamList list = build_param_list(*params);
+    auto host = std::make_shared<StandaloneWrapper>(std::move(plugin_host), std::move(list), layout,
+                                                    backend->buffer_config(),
+                                                    std::string(SynthPlugin::version));
+    host->start_task_runner(worker_key);
+    // No audio thread exists yet, so nothing else touches the plugin here.
+    KitEditor editor = plugin.editor(std::make_shared<HostTaskExecutor>(host));
+    host->initialize_plugin();
+
+    auto flags = std::make_shared<CloseFlags>();
+    flags->host = host;
+    if (auto ok = install_close_signal_handler([flags](CloseSignal signal) {
+            flags->quit.store(true, std::memory_order_release);
+            if (signal == CloseSignal::Terminate) {
+                flags->terminate.store(true, std::memory_order_release);
+            }
+            wake(*flags);
+        });
+        !ok) {
+        fw::log().error("Error setting close signal callback {}", ok.error());
+    }
+
+    auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+    std::thread audio_thread;
+    try {
+        audio_thread = std::thread([host, stop_flag, backend = backend.get()] {
+            host->audio_thread_started();
+            try {
+                backend->run(*host, *stop_flag);
+            } catch (const fw::FatalError&) {
+                // logged by the fatal-error hook; the run notices nothing until the join
+            }
+            host->audio_thread_stopped();
+        });
+    } catch (const std::system_error&) {
+        fw::fatal("failed to spawn thread");
+    }
+
+    std::optional<std::string> editor_failure;
+    auto opened = open_editor(editor, host);
+    if (opened) {
+        // The main thread serves the editor-side tasks while the window is open; the wait for the
+        // close notice runs beside it and wakes it.
+        auto closed = std::make_shared<std::atomic<bool>>(false);
+        std::thread waiter([wait = *opened, closed, flags] {
+            wait();
+            closed->store(true, std::memory_order_release);
+            wake(*flags);
+        });
+        while (!closed->load(std::memory_order_acquire) &&
+               !flags->terminate.load(std::memory_order_acquire)) {
+            host->task_runner().serve(Clock::now() + std::chrono::hours(1));
+        }
+        if (closed->load(std::memory_order_acquire)) {
+            waiter.join();
+        } else {
+            waiter.detach();  // terminated with the window open: it goes with the process
+        }
+    } else {
+        editor_failure = opened.error();
+        fw::log().info("No GUI available for {}, blocking indefinitely...", SynthPlugin::name);
+        while (!flags->quit.exchange(false, std::memory_order_acq_rel) &&
+               !flags->terminate.load(std::memory_order_acquire)) {
+            host->task_runner().serve(Clock::now() + std::chrono::milliseconds(10));
+        }
+    }
+
+    stop_flag->store(true, std::memory_order_release);
+    audio_thread.join();
+    host.reset();
+    backend.reset();
+    if (editor_failure) fw::log().error("Failed to open editor: {}", *editor_failure);
+    if (opened) {
+        // The editor kit's UI and pump threads run until the process ends: end it here, with the
+        // run's status, rather than run the static destructors under them.
+        fw::log().flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+}  // namespace
+
+void run_wrapper_jack(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
+    run_wrapper(std::move(backend), std::move(options), 1);
+}
+
+void run_wrapper_wasapi(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
+    run_wrapper(std::move(backend), std::move(options), 2);
+}
+
+void run_wrapper_dummy(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
+    run_wrapper(std::move(backend), std::move(options), 3);
+}

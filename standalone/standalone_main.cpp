@@ -1,0 +1,81 @@
+#include "standalone/standalone_main.h"
+
+#include <cstdio>
+#include <span>
+
+#include "framework/logging.h"
+#include "standalone/audio_layout_resolver.h"
+#include "standalone/backends/dummy_backend.h"
+#include "standalone/backends/jack_backend.h"
+#include "standalone/backends/native_backend.h"
+#include "standalone/close_signals.h"
+#include "standalone/command_line.h"
+#include "standalone/run_wrapper.h"
+
+namespace {
+
+void run_dummy(const StandaloneOptions& options) {
+    fw::AudioLayout layout = resolve_audio_layout(options);
+    run_wrapper_dummy(std::make_unique<DummyBackend>(options, std::move(layout)), options);
+}
+
+// A backend named on the command line: it runs, or its failure ends the program (status 1).
+template <typename Backend>
+int run_named(const StandaloneOptions& options, const char* label,
+              void (*run)(std::unique_ptr<AudioBackend>, StandaloneOptions)) {
+    auto backend = Backend::create(options);
+    if (!backend) {
+        fw::log().error("Could not initialize the {} backend: {}", label, backend.error().text());
+        return 1;
+    }
+    run(std::move(*backend), options);
+    return 0;
+}
+
+}  // namespace
+
+int standalone_main(int argc, const char* const* argv) {
+    // Before any thread exists, so that every thread inherits the blocked close signals and only
+    // the handler thread takes them.
+    block_close_signals();
+    fw::init_logger();
+
+    auto parsed = parse_command_line(std::span(argv, static_cast<std::size_t>(argc)));
+    if (auto* exit = std::get_if<CommandLineExit>(&parsed)) {
+        std::fputs(exit->text.c_str(), exit->to_stdout ? stdout : stderr);
+        return exit->status;
+    }
+    const auto& options = std::get<StandaloneOptions>(parsed);
+
+    switch (options.backend) {
+        case BackendChoice::Jack:
+            return run_named<JackBackend>(options, "JACK", run_wrapper_jack);
+        case BackendChoice::Wasapi:
+            return run_named<NativeBackend>(options, "WASAPI", run_wrapper_wasapi);
+        case BackendChoice::Dummy:
+            run_dummy(options);
+            return 0;
+        case BackendChoice::Auto:
+            break;
+    }
+
+    // The JACK error is dropped unlogged: without a JACK server the device layer is the norm.
+    if (auto jack = JackBackend::create(options)) {
+        fw::log().info("Using the JACK backend");
+        run_wrapper_jack(std::move(*jack), options);
+        return 0;
+    }
+    auto native = NativeBackend::create(options);
+    if (native) {
+        fw::log().info("Using the WASAPI backend");
+        run_wrapper_wasapi(std::move(*native), options);
+        return 0;
+    }
+    fw::log().error(
+        "Could not initialize either the JACK or the WASAPI backends, falling back to the dummy "
+        "audio backend: {}",
+        native.error().text());
+    fw::log().error("Falling back to the dummy audio backend, audio and MIDI will not work");
+    run_dummy(options);
+    return 0;
+}

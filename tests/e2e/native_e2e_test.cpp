@@ -1,0 +1,143 @@
+// The `wasapi` backend on the system's device layer, against a private PulseAudio server with a
+// null sink: the stream opens on the named or default output at the requested rate (and the
+// capture for "Patch In" on the named input), its output reaches the sink (recorded from the
+// monitor), an unknown device lists the devices, and a MIDI input that cannot be opened is
+// reported.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
+#include "tests/e2e/program.h"
+#include "tests/e2e/pulse_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class NativeE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pulse_ = std::make_unique<test::PulseServer>(dir_);
+        ASSERT_TRUE(pulse_->wait_until_ready()) << "pulseaudio did not start:\n" << pulse_->log();
+    }
+
+    // No JACK server, the PulseAudio server above as the only sound.
+    test::Env env() const {
+        test::Env e = pulse_->env();
+        e.emplace_back("JACK_DEFAULT_SERVER", "mjz_none_" + std::to_string(getpid()));
+        return e;
+    }
+
+    // The sink input the program's stream made, as pactl lists it.
+    std::string wait_for_stream() const {
+        for (int i = 0; i < 100; ++i) {
+            auto inputs = pulse_->run_tool({"pactl", "list", "sink-inputs"}, "pactl_inputs");
+            if (inputs && inputs->find("tarvex_moskel_jorl_zorp") != std::string::npos)
+                return *inputs;
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    // Records at least `frames` stereo frames of the sink's monitor as interleaved floats.
+    std::vector<float> record_monitor(int rate, std::size_t frames) const {
+        test::ChildProcess parec(
+            {"parec", std::string("--device=") + test::PulseServer::kSink + ".monitor", "--raw",
+             "--latency-msec=20", "--format=float32le", "--channels=2",
+             "--rate=" + std::to_string(rate)},
+            pulse_->env(), dir_.path(), "parec");
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (parec.out_size() < frames * 2 * sizeof(float) && parec.running() &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+        }
+        parec.send(SIGTERM);
+        parec.wait_for_exit(5s);
+        const std::string bytes = parec.out();
+        if (bytes.empty()) ADD_FAILURE() << "parec recorded nothing: " << parec.err();
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        return samples;
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<test::PulseServer> pulse_;
+};
+
+TEST_F(NativeE2E, NamedDeviceOpensAtTheRequestedRateAndReachesTheSink) {
+    auto program =
+        test::start_program({"--backend", "wasapi", "--output-device", "default", "--input-device",
+                             "default", "--sample-rate", "44100", "--period-size", "256"},
+                            env(), dir_);
+    ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
+    const std::string stream = wait_for_stream();
+    ASSERT_FALSE(stream.empty()) << "no stream on the server\n" << program->err();
+    EXPECT_NE(stream.find("Sample Specification: float32le 2ch 44100Hz"), std::string::npos)
+        << stream;
+    EXPECT_NE(stream.find("Corked: no"), std::string::npos) << stream;
+    // "Patch In" records from the named input device.
+    const auto capture = pulse_->run_tool({"pactl", "list", "source-outputs"}, "pactl_outputs");
+    ASSERT_TRUE(capture);
+    EXPECT_NE(capture->find("tarvex_moskel_jorl_zorp"), std::string::npos) << *capture;
+
+    // Without notes the synth is silent: the monitor carries the stream's exact zeros, no noise
+    // from unwritten or misplaced channel buffers.
+    const auto samples = record_monitor(44100, 22050);
+    EXPECT_GE(samples.size(), 44100u);
+    for (float s : samples)
+        ASSERT_EQ(s, 0.0f);
+
+    program->send(SIGTERM);
+    ASSERT_TRUE(program->wait_for_exit(10s));
+    EXPECT_EQ(program->exit_status(), 0);
+    EXPECT_EQ(test::error_lines(program->err()),
+              std::vector<std::string>{"Failed to open editor: "})
+        << program->err();
+}
+
+TEST_F(NativeE2E, AutomaticChoiceUsesTheDefaultDeviceWithoutJack) {
+    auto program = test::start_program({}, env(), dir_);
+    ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
+    EXPECT_NE(program->err().find("Using the WASAPI backend"), std::string::npos);
+    EXPECT_EQ(program->err().find("JACK"), std::string::npos) << program->err();
+    const std::string stream = wait_for_stream();
+    EXPECT_NE(stream.find("float32le 2ch 48000Hz"), std::string::npos) << stream;
+    program->send(SIGINT);
+    ASSERT_TRUE(program->wait_for_exit(10s));
+    EXPECT_EQ(program->exit_status(), 0);
+}
+
+TEST_F(NativeE2E, UnknownDevicesAndUnopenableMidiAreReported) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {{"--output-device", "No Such Speakers"},
+         {"Could not initialize the WASAPI backend: Unknown output device 'No Such Speakers': "
+          "the available output devices are: ",
+          "'default'"}},
+        {{"--output-device", ""}, {"Unknown output device '': the available output devices are: "}},
+        {{"--input-device", "No Such Mic"},
+         {"Unknown input device 'No Such Mic': the available input devices are: ", "'default'"}},
+        // No sequencer here, or one without that port: either way the input is named.
+        {{"--midi-input", "Keys"},
+         {"Could not initialize the WASAPI backend: ", "MIDI input 'Keys'"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--backend", "wasapi"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto program =
+            test::start_program(args, env(), dir_, "program_" + std::to_string(&c - cases));
+        ASSERT_TRUE(program->wait_for_exit(20s)) << c.args[1];
+        EXPECT_EQ(program->exit_status(), 1) << c.args[1];
+        for (const auto& part : c.parts) {
+            EXPECT_NE(program->err().find(part), std::string::npos) << part << "\n"
+                                                                    << program->err();
+        }
+    }
+}
+
+}  // namespace

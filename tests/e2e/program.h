@@ -1,0 +1,52 @@
+// How the end-to-end tests start the program: headless (no display, so the editor cannot open),
+// with its preset folder in the test's own directory.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+
+namespace test {
+
+inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string>& args, Env env,
+                                                   const TempDir& dir,
+                                                   const std::string& tag = "program") {
+    std::vector<std::string> argv{MJZ_PROGRAM_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
+        env.emplace_back(unset, "");
+    }
+    env.emplace_back("APPDATA", dir.path().string());
+    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag);
+}
+
+// A machine without sound: no JACK server under this name, no PulseAudio server, and an ALSA
+// configuration that defines no device (so a sound card on the test machine is not found either).
+inline Env no_sound_env(const TempDir& dir) {
+    const auto alsa = dir.path() / "empty_alsa.conf";
+    std::ofstream(alsa).flush();
+    return {{"JACK_DEFAULT_SERVER", "mjz_none_" + std::to_string(getpid())},
+            {"PULSE_SERVER", "unix:" + (dir.path() / "no_pulse").string()},
+            {"ALSA_CONFIG_PATH", alsa.string()},
+            {"HOME", dir.path().string()},
+            {"XDG_RUNTIME_DIR", dir.path().string()}};
+}
+
+// The program's error-level log lines, each cut after its first ": " (the part the program
+// itself words), so that a test can compare them whatever the reasons they carry.
+inline std::vector<std::string> error_lines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = log.find(" error] ", at)) != std::string::npos) {
+        at += 8;
+        const std::size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (const auto colon = line.find(": "); colon != std::string::npos) line.resize(colon + 2);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace test

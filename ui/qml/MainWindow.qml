@@ -248,6 +248,12 @@ Window {
         onSelected: (name) => root.preset_selected(name)
     }
 
+    // Files dragged onto the window; off until the editor registers it after the show.
+    FileDropArea {
+        objectName: "FileDropArea"
+        anchors.fill: parent
+    }
+
     // Both run for the life of the window; the editor's periodic work hangs off their ticks.
     Timer {
         id: keyboard_timer

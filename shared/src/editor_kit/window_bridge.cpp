@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "editor_kit/drop_target.h"
 #include "editor_kit/param_display.h"
 #include "editor_kit/ui_loop.h"
 #include "main_window.h"
@@ -52,13 +53,18 @@ void build_editor_window(KitUiSetup setup) {
 
     const std::thread::id owner = std::this_thread::get_id();
     const QPointer<MainWindow> weak(window.get());
-    post_to_ui([owner, weak] {
-        if (std::this_thread::get_id() != owner || weak.isNull()) return;
-        weak->show();
-    });
+    post_to_ui([owner, weak] { ui_attach_window(owner, weak); });
     // An action filed before under this id is released without hiding its window.
     registry()[setup.editor_id] = std::move(window);
     send_report(setup.start_report, KitStarted{owner, weak});
+}
+
+void ui_attach_window(std::thread::id owner, const QPointer<MainWindow>& window) {
+    if (std::this_thread::get_id() != owner || window.isNull()) return;
+    window->show();
+    // Read at every show.
+    if (drop_target::switch_present("TARVEX_NO_DROP")) return;
+    spawn_detached([owner, window] { drop_thread_main(owner, window); });
 }
 
 void ui_remove_editor_instance(std::uint64_t editor_id) {

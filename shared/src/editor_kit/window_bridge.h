@@ -45,6 +45,11 @@ struct KitUiSetup {
 // error and the error text as the report.
 void build_editor_window(KitUiSetup setup);
 
+// [UI thread] Posted by build_editor_window: shows the window and, unless TARVEX_NO_DROP is
+// present, starts the thread that registers its drop target 350 ms later. Does nothing off the
+// owner thread or once the window is gone.
+void ui_attach_window(std::thread::id owner, const QPointer<MainWindow>& window);
+
 // [UI thread] Removes the editor's close action and runs it: hide, then release the window.
 void ui_remove_editor_instance(std::uint64_t editor_id);
 

@@ -16,26 +16,10 @@ Item {
         if (main_window)
             main_window.arp_panel_open = false;
     }
-    function toggled(id, on) {
-        if (!main_window)
-            return;
-        main_window[id] = on;
-        main_window.param_toggled(id, 0, on);
-    }
-    function chosen(id, index, steps) {
-        if (!main_window)
-            return;
-        main_window[id] = index;
-        main_window.param_changed(id, 0, StepValue.normalized(index, steps));
-    }
-    function knob_changed(id, value) {
-        if (!main_window)
-            return;
-        main_window[id] = value;
-        main_window.param_changed(id, 0, value);
-    }
-    function read(id, fallback) {
-        return main_window ? main_window[id] : fallback;
+
+    WindowControls {
+        id: controls
+        main_window: panel.main_window
     }
 
     MouseArea {
@@ -90,6 +74,101 @@ Item {
             Accessible.name: text
         }
 
+        ArpPanelLabel { x: 18; y: 38; width: 30; text: "ON" }
+
+        ToggleSwitch {
+            objectName: "ArpOnSwitch"
+            x: 44
+            y: 37
+            width: 36
+            height: 20
+            accent: "#f4c542"
+            on: controls.read("arp_on", false)
+            highlight: controls.read("arp_on_highlight", false)
+            onToggled: value => controls.toggled("arp_on", value)
+        }
+
+        ArpPanelLabel { x: 112; y: 38; width: 46; text: "LATCH" }
+
+        ToggleSwitch {
+            objectName: "ArpLatchSwitch"
+            x: 160
+            y: 37
+            width: 36
+            height: 20
+            accent: "#f4c542"
+            on: controls.read("arp_latch", false)
+            highlight: controls.read("arp_latch_highlight", false)
+            onToggled: value => controls.toggled("arp_latch", value)
+        }
+
+        ArpPanelLabel { x: 270; y: 38; width: 30; text: "OCT" }
+
+        OptionSelector {
+            objectName: "ArpOctavesSelector"
+            x: 302
+            y: 36
+            width: 150
+            height: 22
+            accent: "#f4c542"
+            text_size: 8
+            options: ["1", "2", "3", "4"]
+            selected_index: controls.read("arp_octaves", 0)
+            highlight: controls.read("arp_octaves_highlight", false)
+            onChosen: index => controls.chosen("arp_octaves", index, options.length)
+        }
+
+        ArpPanelLabel { x: 18; y: 74; width: 40; text: "RATE" }
+
+        OptionSelector {
+            objectName: "ArpRateSelector"
+            x: 62
+            y: 72
+            width: 640
+            height: 24
+            accent: "#f4c542"
+            text_size: 8
+            options: ["1/4", "1/8", "1/8T", "1/16", "1/16T"]
+            selected_index: controls.read("arp_rate", 0)
+            highlight: controls.read("arp_rate_highlight", false)
+            onChosen: index => controls.chosen("arp_rate", index, options.length)
+        }
+
+        ArpPanelLabel { x: 18; y: 108; width: 56; text: "PATTERN" }
+
+        OptionSelector {
+            objectName: "ArpPatternSelector"
+            x: 78
+            y: 106
+            width: 624
+            height: 24
+            accent: "#f4c542"
+            text_size: 8
+            options: ["UP", "DOWN", "UP-DN", "RND"]
+            selected_index: controls.read("arp_pattern", 0)
+            highlight: controls.read("arp_pattern_highlight", false)
+            onChosen: index => controls.chosen("arp_pattern", index, options.length)
+        }
+
+        // From here on the elements stand in the order a screen reader reads them: the help text,
+        // "×", then the two knobs. None of them overlaps another, so the order changes neither
+        // drawing nor clicks.
+        Text {
+            objectName: "ArpPanelHelp"
+            x: 430
+            y: 160
+            width: 260
+            height: 60
+            text: "SWING retrasa el contratiempo.\nEl arp sigue el tempo del host\n(120 BPM si no lo informa)."
+            font.family: UiFonts.readout_family
+            font.pixelSize: 8
+            color: "#8a7a3e"
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         Rectangle {
             objectName: "ArpPanelClose"
             x: 684
@@ -119,82 +198,6 @@ Item {
             }
         }
 
-        ArpPanelLabel { x: 18; y: 38; width: 30; text: "ON" }
-
-        ToggleSwitch {
-            objectName: "ArpOnSwitch"
-            x: 44
-            y: 37
-            width: 36
-            height: 20
-            accent: "#f4c542"
-            on: panel.read("arp_on", false)
-            highlight: panel.read("arp_on_highlight", false)
-            onToggled: value => panel.toggled("arp_on", value)
-        }
-
-        ArpPanelLabel { x: 112; y: 38; width: 46; text: "LATCH" }
-
-        ToggleSwitch {
-            objectName: "ArpLatchSwitch"
-            x: 160
-            y: 37
-            width: 36
-            height: 20
-            accent: "#f4c542"
-            on: panel.read("arp_latch", false)
-            highlight: panel.read("arp_latch_highlight", false)
-            onToggled: value => panel.toggled("arp_latch", value)
-        }
-
-        ArpPanelLabel { x: 270; y: 38; width: 30; text: "OCT" }
-
-        OptionSelector {
-            objectName: "ArpOctavesSelector"
-            x: 302
-            y: 36
-            width: 150
-            height: 22
-            accent: "#f4c542"
-            text_size: 8
-            options: ["1", "2", "3", "4"]
-            selected_index: panel.read("arp_octaves", 0)
-            highlight: panel.read("arp_octaves_highlight", false)
-            onChosen: index => panel.chosen("arp_octaves", index, options.length)
-        }
-
-        ArpPanelLabel { x: 18; y: 74; width: 40; text: "RATE" }
-
-        OptionSelector {
-            objectName: "ArpRateSelector"
-            x: 62
-            y: 72
-            width: 640
-            height: 24
-            accent: "#f4c542"
-            text_size: 8
-            options: ["1/4", "1/8", "1/8T", "1/16", "1/16T"]
-            selected_index: panel.read("arp_rate", 0)
-            highlight: panel.read("arp_rate_highlight", false)
-            onChosen: index => panel.chosen("arp_rate", index, options.length)
-        }
-
-        ArpPanelLabel { x: 18; y: 108; width: 56; text: "PATTERN" }
-
-        OptionSelector {
-            objectName: "ArpPatternSelector"
-            x: 78
-            y: 106
-            width: 624
-            height: 24
-            accent: "#f4c542"
-            text_size: 8
-            options: ["UP", "DOWN", "UP-DN", "RND"]
-            selected_index: panel.read("arp_pattern", 0)
-            highlight: panel.read("arp_pattern_highlight", false)
-            onChosen: index => panel.chosen("arp_pattern", index, options.length)
-        }
-
         // Each knob follows the window's value through `param_value`, also after the user has
         // turned it (the knob copies every later change into its own value).
         Knob {
@@ -208,9 +211,9 @@ Item {
             label: "GATE"
             element_name: "ArpGate"
             default_value: 0.5
-            param_value: panel.read("arp_gate", 0)
-            highlighted: panel.read("arp_gate_highlight", false)
-            onChanged: (id, value) => panel.knob_changed(id, value)
+            param_value: controls.read("arp_gate", 0)
+            highlighted: controls.read("arp_gate_highlight", false)
+            onChanged: (id, value) => controls.value_changed(id, value)
         }
 
         Knob {
@@ -224,24 +227,9 @@ Item {
             label: "SWING"
             element_name: "ArpSwing"
             default_value: 0.0
-            param_value: panel.read("arp_swing", 0)
-            highlighted: panel.read("arp_swing_highlight", false)
-            onChanged: (id, value) => panel.knob_changed(id, value)
-        }
-
-        Text {
-            x: 430
-            y: 160
-            width: 260
-            height: 60
-            text: "SWING retrasa el contratiempo.\nEl arp sigue el tempo del host\n(120 BPM si no lo informa)."
-            font.family: UiFonts.readout_family
-            font.pixelSize: 8
-            color: "#8a7a3e"
-            verticalAlignment: Text.AlignTop
-            wrapMode: Text.WordWrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            param_value: controls.read("arp_swing", 0)
+            highlighted: controls.read("arp_swing_highlight", false)
+            onChanged: (id, value) => controls.value_changed(id, value)
         }
     }
 }

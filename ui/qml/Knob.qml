@@ -78,6 +78,8 @@ FocusScope {
         font.letterSpacing: 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Text {
@@ -91,6 +93,8 @@ FocusScope {
         font.pixelSize: 9
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignTop
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Rectangle {

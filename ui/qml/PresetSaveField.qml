@@ -68,8 +68,8 @@ Rectangle {
         selectedTextColor: system_palette.highlightedText
         verticalAlignment: TextInput.AlignVCenter
         clip: true
+        // An input has no caption; accessibility reads its text as its value.
         Accessible.role: Accessible.EditableText
-        Accessible.name: text
     }
 
     Rectangle {

@@ -2,8 +2,10 @@
 // SaveAs naming through the bank, written to a bank file in a temporary APPDATA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "kit_fakes.h"
 
@@ -162,6 +164,60 @@ TEST_F(PresetCommands, SaveAsAnExistingNameReplacesItInPlaceAndDefaultsSkipTaken
     EXPECT_EQ(k.d().bank.names(),
               (std::vector<std::string>{"Preset 1", "Lead", "Pad", "Preset 2"}));
     EXPECT_EQ(PresetBank::load(preset_bank_path()).names(), k.d().bank.names());
+}
+
+TEST_F(PresetCommands, FailedBankWriteIsReportedOnceAndKeepsThePresetInMemory) {
+    // APPDATA names a plain file, so no folder and no bank file can be made under it.
+    const std::filesystem::path blocker = dir_ / "not_a_folder";
+    { std::ofstream(blocker) << "x"; }
+    ::setenv("APPDATA", blocker.c_str(), 1);
+    Kit k;
+    testing::internal::CaptureStderr();
+    k.preset(SaveAsPreset{"Pad"});
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("presets.json"), std::string::npos) << err;
+    EXPECT_EQ(k.d().bank.names(), std::vector<std::string>{"Pad"});
+    EXPECT_EQ(current(k), "Pad");
+    EXPECT_EQ(k.ui->currents.back(), std::string("Pad"));
+
+    // The next save that can write takes the kept preset along.
+    ::setenv("APPDATA", dir_.c_str(), 1);
+    k.preset(SaveAsPreset{"Lead"});
+    EXPECT_EQ(PresetBank::load(preset_bank_path()).names(),
+              (std::vector<std::string>{"Pad", "Lead"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Loading a user preset or the initial entry is one undo step of its own: undo returns to what
+// was sounding just before the load (a knob turned a moment earlier included), not further back.
+TEST_F(PresetCommands, LoadingASavedStateIsOneUndoStep) {
+    Kit k(bank_with({"Mine"}));
+    k.context->on_set = [&k](const std::string& id, float v) {
+        k.state.param_value_changed(id, v);
+    };
+    const fw::SavedState start = k.context->get_state();
+    k.turn("noise", 0.4f);  // its group is still open when the load comes
+    const fw::SavedState turned = k.context->get_state();
+
+    k.preset(LoadPreset{"Mine"});
+    const fw::SavedState loaded = k.d().bank.presets[0].state;
+    EXPECT_FALSE(k.history().group_open);
+
+    k.undo();
+    ASSERT_EQ(k.context->restored.size(), 2u);
+    EXPECT_EQ(k.context->restored.back(), turned);
+    k.clock.advance(std::chrono::milliseconds(300));
+    k.undo();
+    EXPECT_EQ(k.context->restored.back(), start);
+    k.redo();
+    k.clock.advance(std::chrono::milliseconds(300));
+    k.redo();
+    EXPECT_EQ(k.context->restored.back(), loaded);
 }
 
 }  // namespace

@@ -269,6 +269,104 @@ TEST(Render, ANonFinitePatchInputSampleDoesNotSilenceTheVoices) {
     EXPECT_GT(after.rms(), 0.05);
 }
 
+// One voice rendered straight from the formulas (glide, pitch, filter with key tracking and
+// both modulations, VCA, limiters), stepping copies of the engine's own envelopes, DCO stage
+// and control oscillator. The engine's per-sample caching and batched maths must not move the
+// output.
+TEST(Render, OneVoiceMatchesThePlainFormulas) {
+    struct Case {
+        const char* name;
+        double glide_time;
+        double pitch_mod;
+        double filter_mod;
+        double filter_control;
+        std::uint8_t filter_mode;
+        std::uint8_t note;
+    };
+    const Case cases[] = {
+        {"static low-pass", 0.0, 0.0, 0.0, 0.0, 0, 48},
+        {"pitch mod through glide", 0.05, 3.0, 0.0, 0.0, 0, 72},
+        {"pitch mod, no glide", 0.0, 2.0, 0.0, 0.0, 1, 60},
+        {"cutoff modulated", 0.0, 0.0, 2.0, 3.0, 2, 67},
+        {"control envelope only", 0.0, 0.0, 0.0, 3.0, 0, 60},
+        {"everything", 0.2, 1.0, -3.0, 4.0, 3, 36},
+    };
+    for (const Case& c : cases) {
+        DorvEngine engine(rate);
+        EngineParams p;
+        p.glide_time = c.glide_time;
+        p.pitch_mod = c.pitch_mod;
+        p.filter_mod = c.filter_mod;
+        p.filter_control = c.filter_control;
+        p.filter_mode = c.filter_mode;
+        p.filter_resonance = 0.8;
+        p.key_track = 0.7;
+        p.tune = 0.3;
+        p.bend = -0.5;
+        p.osc1_pitch = 7.0;
+        p.osc2_range = 0.5;
+        p.control_rate = 6.0;
+        p.control_wave = 0;  // sine
+        p.vca_level = 1.0;
+        engine.set_params(p);
+        engine.voice_note_on(c.note, 0.6);
+
+        Voice v = engine.voice(0);
+        ControlOscillator lfo = engine.control_oscillator();
+        const double sr = rate;
+        const double velocity_gain = 0.65 * v.velocity + 0.35;
+        double ic1 = 0.0, ic2 = 0.0;
+        auto reference = [&]() {
+            const double L = lfo.next_sample();
+            const double A = v.vca_env.next_sample().value;
+            const double C = v.ctrl_env.next_sample().value;
+            const double target = p.pitch_mod * L + ((v.note + p.tune) + p.bend);
+            if (p.glide_time > 0.0001) {
+                const double k = std::exp(-1.0 / (p.glide_time * sr));
+                v.glide.current = (target - v.glide.current) * (1.0 - k) + v.glide.current;
+            } else {
+                v.glide.current = target;
+            }
+            const double f0 = 440.0 * std::pow(2.0, (v.glide.current - 69.0) / 12.0);
+            const double f1 = f0 * p.osc1_range * std::pow(2.0, p.osc1_pitch / 12.0);
+            const double f2 = f0 * p.osc2_range * std::pow(2.0, p.osc2_pitch / 12.0);
+            const DcoPair d = v.next_dco_pair(f1, f2);
+            const double m = p.osc1_level * d.d1 + p.osc2_level * d.d2;
+            const double e =
+                (v.note - 60.0) * p.key_track / 12.0 + (p.filter_mod * L + C * p.filter_control);
+            const double fc = std::min(0.45 * sr, std::max(20.0, p.filter_cutoff * std::exp2(e)));
+            const double g = std::tan(M_PI * fc / sr);
+            const double k = 2.0 - 2.0 * p.filter_resonance;
+            const double a1 = 1.0 / ((g + k) * g + 1.0);
+            const double a2 = g * a1;
+            const double a3 = g * a2;
+            const double y3 = m - ic2;
+            const double y1 = a2 * y3 + a1 * ic1;
+            const double y2 = a3 * y3 + (a2 * ic1 + ic2);
+            ic1 = 2.0 * y1 - ic1;
+            ic2 = 2.0 * y2 - ic2;
+            // In the order of the filter_mode byte: low-pass, band-pass, high-pass, notch.
+            const double filtered[] = {y2, y1, m - k * y1 - y2, m - k * y1};
+            const double phi = filtered[p.filter_mode];
+            const double y = std::tanh(velocity_gain * (A * phi * p.vca_level));
+            return std::tanh(y * p.output_level);
+        };
+
+        double worst = 0.0;
+        auto compare = [&](const test::Stereo& out) {
+            for (const float got : out.left)
+                worst = std::max(worst, std::fabs(got - reference()));
+        };
+        const test::Stereo held = test::render(engine, 3000, 100);
+        compare(held);
+        engine.note_off(c.note);
+        v.release();
+        compare(test::render(engine, 3000, 100));
+        EXPECT_LT(worst, 1e-6) << c.name;
+        EXPECT_GT(held.peak(), 0.01) << c.name;
+    }
+}
+
 // Every instruction set the processor runs (the narrower ones are what other machines use),
 // over lengths that leave every kind of tail.
 TEST(BatchMath, EveryKernelSetMatchesTheStandardLibrary) {

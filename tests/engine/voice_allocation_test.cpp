@@ -70,6 +70,20 @@ TEST(VoiceAllocation, SeventeenthNoteStealsVoiceZeroWithA192SampleFade) {
     EXPECT_GT(stolen.vca_env.level, 0.0);
 }
 
+TEST(VoiceAllocation, AVoiceStolenAgainWhileItFadesKeepsItsRunningFade) {
+    DorvEngine engine(rate);
+    fill_voices(engine);
+    for (std::uint8_t n = 0; n < 16; ++n)
+        engine.voice_note_on(90 + n, 0.7);  // every voice fades
+    test::render(engine, 10);
+    engine.voice_note_on(120, 0.7);  // voice 0 again: its stamp is the oldest
+    const Voice& twice = engine.voice(0);
+    ASSERT_TRUE(twice.pending_note.has_value());
+    EXPECT_EQ(twice.pending_note->note, 120);
+    EXPECT_EQ(twice.fade_remaining, 182u);  // not back to 192: no jump to full level
+    EXPECT_EQ(twice.fade_length, 192u);
+}
+
 TEST(VoiceAllocation, StealTakesTheOldestStamp) {
     DorvEngine engine(rate);
     fill_voices(engine);
@@ -159,6 +173,8 @@ TEST(VoiceAllocation, NoteOffDuringAStealFadeReachesThePendingNote) {
         c.release(engine);
         test::render(engine, 400);
         EXPECT_EQ(voices_playing(engine, 90), 0u) << c.name;
+        // The stolen note stays stolen: it does not come back at full level after its fade.
+        EXPECT_FALSE(engine.voice(0).sounding()) << c.name;
         for (std::size_t v = 0; v < 16; ++v) {
             const Voice& voice = engine.voice(v);
             EXPECT_FALSE(voice.sounding() && voice.vca_env.gate && voice.note == 90) << c.name;

@@ -2,7 +2,11 @@
 #include "editor_kit/kit_state.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "editor_kit/param_dispatch.h"
 
@@ -107,6 +111,7 @@ class PresetPass {
     }
     std::optional<std::string> reported;
     bool refresh = false;
+    std::vector<std::pair<fw::SavedState, fw::SavedState>> loads;  // (before, loaded)
 
   private:
     // Factory presets first, then the initial entry, then the user bank; false when none matches.
@@ -116,15 +121,22 @@ class PresetPass {
             return true;
         }
         if (name == init_preset_name) {
-            d_.context->set_state(d_.init_state);
+            restore(d_.init_state);
             return true;
         }
         for (const Preset& p : d_.bank.presets)
             if (p.name == name) {
-                d_.context->set_state(p.state);
+                restore(p.state);
                 return true;
             }
         return false;
+    }
+
+    // The load becomes an undo step once the bank is unlocked (the history lock is taken alone).
+    void restore(const fw::SavedState& state) {
+        fw::SavedState before = d_.context->get_state();
+        d_.context->set_state(state);
+        loads.emplace_back(std::move(before), state);
     }
 
     void save_as(std::string_view typed) {
@@ -134,7 +146,11 @@ class PresetPass {
         if (name.empty() || name == init_preset_name || find_factory_preset(name))
             name = d_.bank.next_default_name();
         d_.bank.save_preset(name, std::move(state));
-        (void)d_.bank.write(preset_bank_path());  // a failed write is retried by the next save
+        // The preset stays in memory either way and reaches the file with the next good save.
+        const std::filesystem::path path = preset_bank_path();
+        if (const auto written = d_.bank.write(path); !written)
+            std::fprintf(stderr, "Preset bank %s could not be written: %s\n", path.string().c_str(),
+                         written.error().c_str());
         took_effect(name);
     }
 
@@ -181,6 +197,11 @@ void KitEditorState::pump() const {
         pass.run(command);
     std::vector<std::string> names = preset_browser_names(d.bank);
     bank_lock.unlock();
+    if (!pass.loads.empty()) {
+        std::lock_guard lock(d.history_mutex);
+        for (auto& [before, loaded] : pass.loads)
+            d.history.loaded(std::move(before), std::move(loaded), d.clock());
+    }
     d.ui->set_preset_list(std::move(names), std::move(pass.reported));
     if (pass.refresh) d.ui->refresh_all_params_later();
 }

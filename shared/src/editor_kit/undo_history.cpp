@@ -46,6 +46,12 @@ void UndoHistory::applied(fw::SavedState state, KitTime now) {
     suppress_until = now + suppress_after_apply;
 }
 
+void UndoHistory::loaded(fw::SavedState before, fw::SavedState state, KitTime now) {
+    push_undo(std::move(before));
+    redo_list.clear();
+    applied(std::move(state), now);
+}
+
 void UndoHistory::push_undo(fw::SavedState state) {
     undo_list.push_back(std::move(state));
     if (undo_list.size() > max_steps) undo_list.pop_front();

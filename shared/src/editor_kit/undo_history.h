@@ -46,6 +46,10 @@ struct UndoHistory {
     std::optional<fw::SavedState> take_redo_target();
     // A state from the history became the present one: group closed, recording paused.
     void applied(fw::SavedState state, KitTime now);
+    // The user loaded a saved state (a user preset or the initial entry): one step of its own,
+    // so undo returns to `before` (the state just before the load, an open group's changes
+    // included) and redo to `loaded`. Recording pauses as after an undo.
+    void loaded(fw::SavedState before, fw::SavedState loaded, KitTime now);
 
   private:
     void push_undo(fw::SavedState state);

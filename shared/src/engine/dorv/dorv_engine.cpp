@@ -108,8 +108,12 @@ void DorvEngine::voice_note_on(std::uint8_t note, double velocity) {
             saturating_round<std::uint64_t>(steal_fade_seconds * sample_rate_);
         if (fade > 0) {
             v.pending_note = PendingNote{note, velocity};
-            v.fade_remaining = fade;
-            v.fade_length = fade;
+            // A voice stolen again while it fades keeps its running fade: restarting it would
+            // jump the old note back to full level (a click).
+            if (v.fade_remaining == 0) {
+                v.fade_remaining = fade;
+                v.fade_length = fade;
+            }
         } else {
             v.clear();
             v.start(note, velocity);
@@ -282,11 +286,11 @@ DORV_CLONES std::size_t DorvEngine::render_sample(double lfo, double external, s
         if (voice.fade_remaining > 0) {
             --voice.fade_remaining;
             if (voice.fade_remaining == 0) {
-                if (voice.pending_note) {
-                    const PendingNote next = *voice.pending_note;
-                    voice.clear();
-                    voice.start(next.note, next.velocity);
-                }
+                // The stolen note ends here. When the waiting note was dropped (its key came up
+                // during the fade) the voice is left free instead of jumping back to full level.
+                const std::optional<PendingNote> next = voice.pending_note;
+                voice.clear();
+                if (next) voice.start(next->note, next->velocity);
                 continue;
             }
             f = static_cast<double>(voice.fade_remaining) /

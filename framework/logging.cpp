@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <pthread.h>
@@ -17,6 +18,9 @@ std::once_flag g_once;
 std::shared_ptr<spdlog::logger> g_logger;
 std::atomic<bool> g_have_main{false};
 std::thread::id g_main_thread;
+// A thread that was never named carries the name of the thread that started it, on Linux most
+// often the main thread's (the program's file name): that name marks a thread as unnamed.
+char g_main_name[64] = "";
 
 std::shared_ptr<spdlog::logger> make_logger() {
     const char* path = std::getenv("TARVEX_LOG");
@@ -42,6 +46,7 @@ void init_logger() {
     log();
     std::call_once(main_once, [] {
         g_main_thread = std::this_thread::get_id();
+        pthread_getname_np(pthread_self(), g_main_name, sizeof g_main_name);
         g_have_main.store(true, std::memory_order_release);
     });
 }
@@ -52,11 +57,12 @@ spdlog::logger& log() {
 }
 
 void fatal(const std::string& message, std::source_location where) {
-    const bool on_main = g_have_main.load(std::memory_order_acquire) &&
-                         std::this_thread::get_id() == g_main_thread;
+    const bool have_main = g_have_main.load(std::memory_order_acquire);
+    const bool on_main = have_main && std::this_thread::get_id() == g_main_thread;
     char name[64] = "";
     if (!on_main) pthread_getname_np(pthread_self(), name, sizeof name);
-    const char* thread = on_main ? "main" : (name[0] != '\0' ? name : "unnamed");
+    const bool named = name[0] != '\0' && !(have_main && std::string_view(name) == g_main_name);
+    const char* thread = on_main ? "main" : (named ? name : "unnamed");
     log().error("thread '{}' failed: {} ({}:{})", thread, message, where.file_name(), where.line());
     log().flush();
     if (on_main) std::_Exit(101);

@@ -27,6 +27,44 @@ std::size_t event_capacity(std::uint32_t midi_capacity) {
 
 }  // namespace
 
+fw::Transport jack_block_transport(jack_transport_state_t state, const jack_position_t& position,
+                                   std::uint32_t server_rate, const StandaloneOptions& options) {
+    fw::Transport transport;
+    transport.playing = state == JackTransportRolling;
+    transport.sample_rate =
+        static_cast<float>(position.frame_rate != 0 ? position.frame_rate : server_rate);
+    transport.pos_samples = static_cast<std::int64_t>(position.frame);
+    transport.tempo = options.tempo;
+    transport.timesig_num = options.timesig_num;
+    transport.timesig_denom = options.timesig_denom;
+    // jack_position_t is packed: copy its fields out before use.
+    const double bpm = position.beats_per_minute;
+    const double beats_per_bar = position.beats_per_bar;
+    const double beat_type = position.beat_type;
+    const double ticks_per_beat = position.ticks_per_beat;
+    if ((position.valid & JackPositionBBT) != 0 && bpm > 0.0) {
+        transport.tempo = bpm;
+        if (beats_per_bar >= 1.0) transport.timesig_num = static_cast<std::uint32_t>(beats_per_bar);
+        if (beat_type >= 1.0) transport.timesig_denom = static_cast<std::uint32_t>(beat_type);
+        if (ticks_per_beat > 0.0) {
+            const double bar = position.bar;
+            const double beat = position.beat;
+            const double tick = position.tick;
+            transport.pos_beats =
+                (bar - 1.0) * beats_per_bar + (beat - 1.0) + tick / ticks_per_beat;
+        }
+    }
+    if (!transport.playing) {
+        // A plain JACK server's transport never rolls: the synth then plays on its own beat
+        // clock, as with the other backends, so the arpeggiator and the synced LFO still run.
+        transport.playing = true;
+        transport.pos_samples.reset();
+        transport.pos_beats.reset();
+        transport.pos_seconds.reset();
+    }
+    return transport;
+}
+
 std::string JackBackend::client_name() {
     return port_base_name(std::string(SynthPlugin::name));
 }
@@ -202,33 +240,10 @@ void JackBackend::process(jack_nframes_t frames) {
         if (fw::note_event_from_midi(event.buffer, event.size, event.time, events_[count])) ++count;
     }
 
-    fw::Transport transport;
     jack_position_t position{};
     const jack_transport_state_t state = jack_.transport_query(client_, &position);
-    transport.playing = state == JackTransportRolling;
-    transport.sample_rate = static_cast<float>(
-        position.frame_rate != 0 ? position.frame_rate : jack_.get_sample_rate(client_));
-    transport.pos_samples = static_cast<std::int64_t>(position.frame);
-    transport.tempo = options_.tempo;
-    transport.timesig_num = options_.timesig_num;
-    transport.timesig_denom = options_.timesig_denom;
-    // jack_position_t is packed: copy its fields out before use.
-    const double bpm = position.beats_per_minute;
-    const double beats_per_bar = position.beats_per_bar;
-    const double beat_type = position.beat_type;
-    const double ticks_per_beat = position.ticks_per_beat;
-    if ((position.valid & JackPositionBBT) != 0 && bpm > 0.0) {
-        transport.tempo = bpm;
-        if (beats_per_bar >= 1.0) transport.timesig_num = static_cast<std::uint32_t>(beats_per_bar);
-        if (beat_type >= 1.0) transport.timesig_denom = static_cast<std::uint32_t>(beat_type);
-        if (ticks_per_beat > 0.0) {
-            const double bar = position.bar;
-            const double beat = position.beat;
-            const double tick = position.tick;
-            transport.pos_beats =
-                (bar - 1.0) * beats_per_bar + (beat - 1.0) + tick / ticks_per_beat;
-        }
-    }
+    const fw::Transport transport =
+        jack_block_transport(state, position, jack_.get_sample_rate(client_), options_);
     processor->process_block(output_views_, aux_ports_, std::span(events_.data(), count),
                              transport);
 }

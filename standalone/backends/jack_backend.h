@@ -11,9 +11,15 @@
 
 #include "framework/audio_layout.h"
 #include "framework/note_event.h"
+#include "framework/transport.h"
 #include "standalone/backends/audio_backend.h"
 #include "standalone/backends/jack_library.h"
 #include "standalone/standalone_options.h"
+
+// [audio thread] The transport of one block from JACK's. While JACK's transport is not rolling
+// the block is still "playing", without a position, so the synth runs on its own beat clock.
+fw::Transport jack_block_transport(jack_transport_state_t state, const jack_position_t& position,
+                                   std::uint32_t server_rate, const StandaloneOptions& options);
 
 class JackBackend : public AudioBackend {
   public:

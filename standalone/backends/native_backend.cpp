@@ -114,6 +114,14 @@ std::uint32_t seconds_to_frames(float seconds, unsigned rate) {
 
 }  // namespace
 
+std::size_t push_whole_frames(boost::lockfree::spsc_queue<float>& ring, const float* samples,
+                              std::size_t frames, std::size_t channels) {
+    if (channels == 0) return 0;
+    const std::size_t fit = std::min(frames, ring.write_available() / channels);
+    ring.push(samples, fit * channels);
+    return fit;
+}
+
 std::expected<std::unique_ptr<NativeBackend>, BackendError> NativeBackend::create(
     const StandaloneOptions& options) {
     fw::AudioLayout layout = resolve_audio_layout(options);
@@ -241,9 +249,8 @@ int NativeBackend::output_callback(void* out, void*, unsigned frames, double, un
 int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* self) {
     auto* backend = static_cast<NativeBackend*>(self);
     if (in != nullptr) {
-        // A full ring drops the newest samples (an overflow).
-        backend->input_ring_->push(static_cast<const float*>(in),
-                                   frames * backend->input_channels_);
+        push_whole_frames(*backend->input_ring_, static_cast<const float*>(in), frames,
+                          backend->input_channels_);
     }
     return 0;
 }

@@ -19,6 +19,12 @@
 
 class RtAudio;
 
+// [audio thread] Pushes as many whole frames of `channels` interleaved samples as the ring has
+// room for and drops the rest (an overflow); returns the frames pushed. The reader may be between
+// the channels of a frame, so a partial frame would swap the channels from then on.
+std::size_t push_whole_frames(boost::lockfree::spsc_queue<float>& ring, const float* samples,
+                              std::size_t frames, std::size_t channels);
+
 class NativeBackend : public AudioBackend {
   public:
     // [main thread] Resolves the audio layout first, then opens the devices the options name

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,9 +78,14 @@ class ChildProcess {
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
+            // The child goes with the test process, also when that is killed (a time-out) and
+            // no destructor runs; a parent already gone is caught by the check after.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);

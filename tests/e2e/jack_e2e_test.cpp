@@ -66,12 +66,17 @@ TEST_F(JackE2E, PlaysANoteFromMidiInputAndStopsOnSigterm) {
     const std::size_t note_on_at = probe_->frames();
     EXPECT_EQ(probe_->peak(0, note_on_at), 0.0f);
 
-    probe_->send(0x90, 60, 100);
+    // The note-on lands 100 frames into a cycle of 256: the sound starts at that frame of the
+    // cycle, not at the cycle's start (the event's offset reaches the plugin).
+    ASSERT_TRUE(probe_->send(0x90, 60, 100, 100)) << server_->log();
     probe_->wait_frames(24000);
     const std::size_t note_off_at = probe_->frames();
     EXPECT_GT(probe_->peak(note_on_at, note_off_at), 0.01f) << "no sound after the note-on";
+    const auto onset = probe_->first_above(note_on_at, 0.0f);
+    ASSERT_TRUE(onset);
+    EXPECT_EQ(*onset % 256, 100u) << "the note did not start at its offset";
 
-    probe_->send(0x80, 60, 0);
+    ASSERT_TRUE(probe_->send(0x80, 60, 0));
     // After the release the output falls to silence; look for 0.1 s of it within 10 s.
     bool silent = false;
     for (int i = 0; i < 100 && !silent; ++i) {

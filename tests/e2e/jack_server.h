@@ -6,12 +6,14 @@
 #include <jack/midiport.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,15 +90,34 @@ class ProbeClient {
         }
         return true;
     }
-    // Sends the message at the start of the next cycle.
-    void send(unsigned char status, unsigned char data1, unsigned char data2) {
+    // Sends the message `offset` frames into the next cycle. False when no cycle took it within
+    // 5 s (the server is gone): a test then fails instead of hanging.
+    bool send(unsigned char status, unsigned char data1, unsigned char data2,
+              jack_nframes_t offset = 0) {
         pending_[0] = status;
         pending_[1] = data1;
         pending_[2] = data2;
+        pending_offset_ = offset;
         has_pending_.store(true, std::memory_order_release);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (has_pending_.load(std::memory_order_acquire)) {
+            if (std::chrono::steady_clock::now() >= until) {
+                has_pending_.store(false, std::memory_order_release);
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return true;
+    }
+    // The first frame at or after `from` whose magnitude on either channel exceeds `level`.
+    std::optional<std::size_t> first_above(std::size_t from, float level) const {
+        const std::size_t to = std::min(frames(), kMaxFrames);
+        for (std::size_t i = from; i < to; ++i) {
+            for (const auto& channel : recorded_) {
+                if (std::fabs(channel[i]) > level) return i;
+            }
+        }
+        return std::nullopt;
     }
     std::size_t frames() const { return frames_.load(std::memory_order_acquire); }
     // The largest magnitude on either channel over [from, to).
@@ -130,7 +151,7 @@ class ProbeClient {
         void* midi = jack_port_get_buffer(self->midi_out_, n);
         jack_midi_clear_buffer(midi);
         if (self->has_pending_.load(std::memory_order_acquire)) {
-            jack_midi_event_write(midi, 0, self->pending_, 3);
+            jack_midi_event_write(midi, std::min(self->pending_offset_, n - 1), self->pending_, 3);
             self->has_pending_.store(false, std::memory_order_release);
         }
         const std::size_t at = self->frames_.load(std::memory_order_relaxed);
@@ -149,6 +170,7 @@ class ProbeClient {
     std::vector<std::vector<float>> recorded_;
     std::atomic<std::size_t> frames_{0};
     unsigned char pending_[3] = {0, 0, 0};
+    jack_nframes_t pending_offset_ = 0;
     std::atomic<bool> has_pending_{false};
 };
 

@@ -61,10 +61,18 @@ class ArpPanelTest : public quick_fixture::QuickFixture {
                 property bool arp_gate_highlight: false
                 property bool arp_swing_highlight: false
                 property int beneath: 0
+                property int pressed_beneath: 0
+                property int wheeled_beneath: 0
                 signal param_changed(string id, int index, real value)
                 signal param_toggled(string id, int index, bool on)
                 // A control of the window under the panel.
-                MouseArea { anchors.fill: parent; onClicked: host.beneath++ }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onClicked: host.beneath++
+                    onPressed: host.pressed_beneath++
+                    onWheel: host.wheeled_beneath++
+                }
                 Item { objectName: "window_control"; focus: true }
                 Loader {
                     objectName: "ArpPanelSlot"
@@ -220,6 +228,20 @@ TEST_F(ArpPanelTest, ClosesByBackdropAndCloseBoxOnly) {
     EXPECT_FALSE(root_->property("arp_panel_open").toBool());
     EXPECT_EQ(root_->property("beneath").toInt(), 0);
     EXPECT_EQ(changed_->count() + toggled_->count(), 0);
+}
+
+TEST_F(ArpPanelTest, NoPressOrWheelReachesTheKnobsBeneath) {
+    open();
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(window_.get(), b, {}, kEmptyBody);
+        QTest::mouseClick(window_.get(), b, {}, {100, 100});  // on the backdrop
+    }
+    QWheelEvent wheel(kEmptyBody, window_->mapToGlobal(kEmptyBody), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window_.get(), &wheel);
+    EXPECT_EQ(root_->property("pressed_beneath").toInt(), 0);
+    EXPECT_EQ(root_->property("wheeled_beneath").toInt(), 0);
+    EXPECT_TRUE(root_->property("arp_panel_open").toBool());  // only a left click closes
 }
 
 TEST_F(ArpPanelTest, ReopeningBuildsAFreshPanelWithCurrentValues) {

@@ -80,6 +80,17 @@ TEST_F(LedButtonTest, ClickFlipsAtOnceAndReportsTheNewState) {
     EXPECT_EQ(live_count(bypass_, "LedButtonGlow"), 0);
 }
 
+TEST_F(LedButtonTest, OnlyALeftClickFlips) {
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(window_.get(), b, {}, centre_of(bypass_));
+        EXPECT_TRUE(pressed(bypass_));  // any button shows the press
+        QTest::mouseRelease(window_.get(), b, {}, centre_of(bypass_));
+        EXPECT_FALSE(pressed(bypass_));
+    }
+    EXPECT_EQ(bypass_spy_->count(), 0);
+    EXPECT_FALSE(on(bypass_));
+}
+
 TEST_F(LedButtonTest, SpaceAndReturnFlipWithAnyModifierOtherKeysPassOn) {
     bypass_->findChild<QQuickItem*>("focus_scope")->forceActiveFocus();
     const std::pair<Qt::Key, Qt::KeyboardModifiers> flips[] = {

@@ -1,5 +1,6 @@
 // The preset browser: list heights and scrolling, the marked row, row and backdrop clicks.
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include "preset_list_layout.h"
 #include "quick_fixture.h"
@@ -74,7 +75,8 @@ class PresetBrowserTest : public quick_fixture::QuickFixture {
     void SetUp() override {
         QuickFixture::SetUp();
         // A host as tall as 900 behind the 780 the backdrop covers; a click that reaches the
-        // host counts in `beneath`.
+        // host counts in `beneath`, a press of any button in `pressed_beneath` and a wheel
+        // event in `wheeled_beneath`.
         load(R"(
             import QtQuick
             import Tarvex.Ui
@@ -83,8 +85,16 @@ class PresetBrowserTest : public quick_fixture::QuickFixture {
                 width: 400; height: 900; color: "#0a0a07"
                 property var log: []
                 property int beneath: 0
+                property int pressed_beneath: 0
+                property int wheeled_beneath: 0
                 property bool browser_open: false
-                MouseArea { anchors.fill: parent; onClicked: host.beneath++ }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onClicked: host.beneath++
+                    onPressed: host.pressed_beneath++
+                    onWheel: host.wheeled_beneath++
+                }
                 PresetBrowserOverlay {
                     objectName: "overlay"
                     width: host.width; height: host.height
@@ -188,6 +198,38 @@ TEST_F(PresetBrowserTest, BackdropClickOnlyCloses) {
     QTest::mouseClick(window_.get(), Qt::LeftButton, {}, {300, 850});
     EXPECT_EQ(root_->property("beneath").toInt(), 1);
     EXPECT_NE(popup(), nullptr);
+}
+
+// Whatever lies beneath the panel is hidden by it: neither another mouse button nor the wheel
+// may reach it, also where the list cannot scroll (any further).
+TEST_F(PresetBrowserTest, NoPressOrWheelReachesWhatLiesBeneath) {
+    auto wheel = [&](QPoint at, int delta_y) {
+        static ulong time = 1000;
+        QWheelEvent event(at, window_->mapToGlobal(at), QPoint(), QPoint(0, delta_y), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        event.setTimestamp(time += 500);
+        QCoreApplication::sendEvent(window_.get(), &event);
+    };
+    open(names(5), "Preset 1");
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(window_.get(), button, {}, row_point(2));  // on the panel
+        QTest::mouseClick(window_.get(), button, {}, {300, 500});    // on the backdrop
+    }
+    EXPECT_EQ(root_->property("pressed_beneath").toInt(), 0);
+    EXPECT_EQ(root_->property("beneath").toInt(), 0);
+    // Only a left click closes the browser.
+    EXPECT_NE(popup(), nullptr);
+    EXPECT_TRUE(log().isEmpty());
+
+    wheel(row_point(2), 120);  // a list that fits does not scroll
+    overlay_->setProperty("names", names(36));
+    wheel(row_point(2), 120);  // at the top already
+    EXPECT_EQ(root_->property("wheeled_beneath").toInt(), 0);
+    // The list itself still scrolls by the wheel.
+    wheel(row_point(2), -120);
+    QQuickItem* list = in_popup("PresetBrowserList");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > 0.0; }));
+    EXPECT_EQ(root_->property("wheeled_beneath").toInt(), 0);
 }
 
 TEST_F(PresetBrowserTest, EmptyListOpensAnEmptyPanel) {

@@ -229,6 +229,22 @@ TEST_F(ValueBarTest, DoubleClickResetsToTheDefault) {
     EXPECT_EQ(value(detune_), 0.35f);
 }
 
+// The pointer that double-clicked seldom stands quite still until the button is up: a move
+// before the release must not take the reset back.
+TEST_F(ValueBarTest, DoubleClickResetSurvivesAMoveBeforeTheRelease) {
+    const QPoint p = at(detune_, 180);
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, p);
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;  // the next press pairs up
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, p);
+    ASSERT_EQ(value(detune_), 0.35f);
+    detune_spy_->clear();
+    QTest::mouseMove(window_.get(), p + QPoint(1, 0));
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, p + QPoint(1, 0));
+    EXPECT_EQ(detune_spy_->count(), 0);
+    EXPECT_EQ(value(detune_), 0.35f);
+    EXPECT_FALSE(detune_->property("dragging").toBool());
+}
+
 TEST_F(ValueBarTest, KeysStepLikeAKnob) {
     QTest::mouseClick(window_.get(), Qt::LeftButton, {}, at(pan_, 100));  // gives focus
     ASSERT_TRUE(pan_->property("has_focus").toBool());

@@ -26,7 +26,11 @@ Item {
         objectName: "ArpPanelBackdrop"
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: panel.close()
+        // Every button is taken, so no press reaches the controls beneath; a left click closes.
+        acceptedButtons: Qt.AllButtons
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton) panel.close()
+        }
     }
 
     BoxShadow {
@@ -54,8 +58,12 @@ Item {
         border_colour: "#4a3d12"
 
         // Takes the clicks on the body that no control takes, so they do not close the panel.
+        // The body swallows every press and the wheel, so the hidden knobs under it stay put.
         MouseArea {
+            objectName: "ArpPanelBody"
             anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => { wheel.accepted = true }
         }
 
         Text {

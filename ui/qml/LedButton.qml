@@ -102,9 +102,10 @@ Rectangle {
         // A press that the toolkit takes away (the pointer left the window, a grab moved) must
         // not stay drawn as pressed.
         onCanceled: button.pressed = false
-        onClicked: {
+        // A press of any button shows as pressed; only a left click flips.
+        onClicked: (mouse) => {
             button.pressed = false
-            button.flip()
+            if (mouse.button === Qt.LeftButton) button.flip()
         }
     }
 

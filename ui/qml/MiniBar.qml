@@ -162,7 +162,12 @@ Rectangle {
             bar.dragging = false
             bar.value = bar.param_value
         }
-        onDoubleClicked: bar.apply(ValueBarRules.reset_value(bar.default_value))
+        onDoubleClicked: {
+            // The double-click ends the press's drag: a pointer that moves before the release
+            // would otherwise put the value back under it.
+            bar.dragging = false
+            bar.apply(ValueBarRules.reset_value(bar.default_value))
+        }
         onWheel: (wheel) => {
             const next = KnobControl.wheel_turned(bar.value, wheel.angleDelta.y, wheel.modifiers)
             if (next === undefined) {

@@ -32,8 +32,14 @@ Rectangle {
     MouseArea {
         objectName: "PresetBrowserBackdrop"
         anchors.fill: parent
+        // A press of any button stays here rather than reaching a control beneath the browser
+        // (knobs and keys answer every button); only a left click closes it.
+        acceptedButtons: Qt.AllButtons
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (popup.overlay) popup.overlay.close()
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton && popup.overlay)
+                popup.overlay.close()
+        }
     }
 
     BoxShadow {
@@ -57,6 +63,14 @@ Rectangle {
         border.width: 1
         border.color: UiPalette.panel_border
         radius: 6
+
+        // The wheel over the panel stays with the list, also where the list cannot scroll (any
+        // further): it must not turn a knob hidden beneath the panel.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => { wheel.accepted = true }
+        }
 
         Flickable {
             id: list

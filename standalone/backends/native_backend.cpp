@@ -270,7 +270,9 @@ void NativeBackend::render(float* out, unsigned frames) {
     transport.timesig_num = options_.timesig_num;
     transport.timesig_denom = options_.timesig_denom;
 
-    std::size_t event_count = midi_input_ ? midi_input_->drain(events_) : 0;
+    std::size_t event_count =
+        midi_input_ ? midi_input_->drain(events_, NativeMidiInput::clock_ns(), frames, sample_rate_)
+                    : 0;
     // The device buffer is planar: channel c starts at out + c * frames. Longer callbacks than
     // the preallocated buffers are rendered in pieces.
     unsigned done = 0;

@@ -1,6 +1,8 @@
 #include "standalone/backends/native_midi.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include <rtmidi/RtMidi.h>
 
@@ -69,17 +71,41 @@ NativeMidiInput::~NativeMidiInput() {
     midi_->closePort();
 }
 
-void NativeMidiInput::on_message(double, std::vector<unsigned char>* message, void* self) {
-    fw::NoteEvent event;
-    if (message == nullptr ||
-        !fw::note_event_from_midi(message->data(), message->size(), 0, event)) {
-        return;
-    }
-    static_cast<NativeMidiInput*>(self)->queue_.push(event);
+std::int64_t NativeMidiInput::clock_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-std::size_t NativeMidiInput::drain(std::span<fw::NoteEvent> out) {
-    return queue_.pop(out.data(), out.size());
+void NativeMidiInput::on_message(double, std::vector<unsigned char>* message, void* self) {
+    TimedEvent timed;
+    timed.arrival_ns = clock_ns();
+    if (message == nullptr ||
+        !fw::note_event_from_midi(message->data(), message->size(), 0, timed.event)) {
+        return;
+    }
+    static_cast<NativeMidiInput*>(self)->queue_.push(timed);
+}
+
+std::size_t NativeMidiInput::drain(std::span<fw::NoteEvent> out, std::int64_t now_ns,
+                                   unsigned frames, double rate) {
+    std::size_t count = 0;
+    TimedEvent timed;
+    while (count < out.size() && queue_.pop(timed)) {
+        timed.event.timing = midi_block_offset(timed.arrival_ns, now_ns, frames, rate);
+        out[count++] = timed.event;
+    }
+    return count;
+}
+
+std::uint32_t midi_block_offset(std::int64_t arrival_ns, std::int64_t now_ns, unsigned frames,
+                                double rate) {
+    if (frames == 0 || !(rate > 0.0)) return 0;
+    const double block_ns = static_cast<double>(frames) / rate * 1e9;
+    const double since_start = static_cast<double>(arrival_ns - now_ns) + block_ns;
+    const double frame = std::floor(since_start * rate / 1e9);
+    if (!(frame > 0.0)) return 0;
+    return static_cast<std::uint32_t>(std::min(frame, static_cast<double>(frames - 1)));
 }
 
 std::expected<std::unique_ptr<NativeMidiOutput>, BackendError> NativeMidiOutput::open(

@@ -1,7 +1,9 @@
-// How the end-to-end tests start the program: headless (no display, so the editor cannot open),
-// with its preset folder in the test's own directory.
+// How the end-to-end tests start the program: headless (no display, so the editor cannot open)
+// unless `env` names a display of the test's own, with its preset folder in the test's own
+// directory.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@ inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string
     std::vector<std::string> argv{MJZ_PROGRAM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
-        env.emplace_back(unset, "");
+        const bool given = std::any_of(env.begin(), env.end(),
+                                       [unset](const auto& entry) { return entry.first == unset; });
+        if (!given) env.emplace_back(unset, "");
     }
     env.emplace_back("APPDATA", dir.path().string());
     return std::make_unique<ChildProcess>(argv, env, dir.path(), tag);

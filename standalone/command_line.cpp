@@ -36,7 +36,7 @@ struct ParseError {
 // Converts an option's text into its field; an error names why the value was refused.
 using Apply = std::function<std::optional<ParseError>(const std::string&, StandaloneOptions&)>;
 
-struct OptionSpec {
+struct OptionDef {
     char short_name;  // 0: none
     std::string_view long_name;
     std::string_view value_name;
@@ -135,8 +135,8 @@ std::optional<std::string_view> check_tempo(double v) {
     return std::nullopt;
 }
 
-const std::vector<OptionSpec>& option_specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionDef>& option_defs() {
+    static const std::vector<OptionDef> defs = {
         {'b',
          "backend",
          "BACKEND",
@@ -284,7 +284,7 @@ const std::vector<OptionSpec>& option_specs() {
          unsigned_field(&StandaloneOptions::timesig_denom, 1,
                         "the time signature's denominator must be at least 1")},
     };
-    return specs;
+    return defs;
 }
 
 std::string program_name(std::span<const char* const> args) {
@@ -297,13 +297,13 @@ std::string usage_line(const std::string& program) {
     return "Usage: " + program + " [OPTIONS]\n";
 }
 
-std::string option_heading(const OptionSpec& spec) {
+std::string option_heading(const OptionDef& def) {
     std::string line =
-        spec.short_name != 0 ? std::string("  -") + spec.short_name + ", " : "      ";
+        def.short_name != 0 ? std::string("  -") + def.short_name + ", " : "      ";
     line += "--";
-    line += spec.long_name;
+    line += def.long_name;
     line += " <";
-    line += spec.value_name;
+    line += def.value_name;
     line += ">\n";
     return line;
 }
@@ -313,25 +313,25 @@ constexpr std::string_view kIndent = "          ";
 std::string help_text(const std::string& program, bool full) {
     std::string out = usage_line(program);
     out += "\nOptions:\n";
-    for (const auto& spec : option_specs()) {
-        out += option_heading(spec);
+    for (const auto& def : option_defs()) {
+        out += option_heading(def);
         out += kIndent;
-        out += spec.help;
+        out += def.help;
         if (!full) {
-            if (spec.long_name == "backend") {
+            if (def.long_name == "backend") {
                 out += " [possible values: auto, jack, wasapi, dummy]";
             }
             out += "\n";
             continue;
         }
         out += ".\n";
-        for (auto paragraph : spec.paragraphs) {
+        for (auto paragraph : def.paragraphs) {
             out += "\n";
             out += kIndent;
             out += paragraph;
             out += "\n";
         }
-        if (spec.long_name == "backend") {
+        if (def.long_name == "backend") {
             out += "\n";
             out += kIndent;
             out += "Possible values:\n";
@@ -371,18 +371,18 @@ std::string long_help(const std::string& program) {
 
 CommandLineResult parse_command_line(std::span<const char* const> args) {
     const std::string program = program_name(args);
-    const auto& specs = option_specs();
+    const auto& defs = option_defs();
 
     CLI::App app;
     app.set_help_flag("-h");
     app.set_help_all_flag("--help");
     app.allow_extras(false);
-    std::vector<std::string> values(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const auto& spec = specs[i];
-        std::string names = "--" + std::string(spec.long_name);
-        if (spec.short_name != 0) names = std::string("-") + spec.short_name + "," + names;
-        if (spec.default_text) values[i] = std::string(*spec.default_text);
+    std::vector<std::string> values(defs.size());
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const auto& def = defs[i];
+        std::string names = "--" + std::string(def.long_name);
+        if (def.short_name != 0) names = std::string("-") + def.short_name + "," + names;
+        if (def.default_text) values[i] = std::string(*def.default_text);
         app.add_option(names, values[i])->expected(1)->allow_extra_args(false);
     }
 
@@ -410,14 +410,14 @@ CommandLineResult parse_command_line(std::span<const char* const> args) {
     }
 
     StandaloneOptions options;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const auto& spec = specs[i];
-        const bool given = app.count("--" + std::string(spec.long_name)) > 0;
-        if (!given && !spec.default_text) continue;
-        if (auto error = spec.apply(values[i], options)) {
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const auto& def = defs[i];
+        const bool given = app.count("--" + std::string(def.long_name)) > 0;
+        if (!given && !def.default_text) continue;
+        if (auto error = def.apply(values[i], options)) {
             return command_line_error(
-                program, "invalid value '" + values[i] + "' for '--" + std::string(spec.long_name) +
-                             " <" + std::string(spec.value_name) + ">': " + error->reason);
+                program, "invalid value '" + values[i] + "' for '--" + std::string(def.long_name) +
+                             " <" + std::string(def.value_name) + ">': " + error->reason);
         }
     }
     return options;

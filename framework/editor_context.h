@@ -7,7 +7,7 @@
 namespace fw {
 
 class EditorContext {
-public:
+  public:
     virtual ~EditorContext() = default;
     // [any thread]
     virtual void begin_set_parameter(const ParamRef& param) = 0;

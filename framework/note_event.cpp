@@ -36,7 +36,8 @@ bool note_event_from_midi(const std::uint8_t* data, std::size_t size, std::uint3
             out.number = 0;
             out.value = static_cast<float>((d2 << 7) | d1) / 16383.0f;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -11,8 +11,8 @@ struct NoteEvent {
     NoteEventKind kind = NoteEventKind::NoteOn;
     std::uint32_t timing = 0;  // sample offset within the block
     std::uint8_t channel = 0;
-    std::uint8_t number = 0;   // note or controller number, 0..127
-    float value = 0.0f;        // velocity, bend position or controller value, each 0..1
+    std::uint8_t number = 0;  // note or controller number, 0..127
+    float value = 0.0f;       // velocity, bend position or controller value, each 0..1
 };
 
 // [any thread] Decodes one short MIDI message; returns false for anything that is not a note,

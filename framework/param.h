@@ -30,7 +30,7 @@ struct FloatRange {
 };
 
 class FloatParam {
-public:
+  public:
     FloatParam(std::string_view name, float default_plain, FloatRange range);
 
     float value() const { return value_.load(std::memory_order_relaxed); }
@@ -46,7 +46,7 @@ public:
     // back to the default); the normalized value follows from it.
     void set_plain(float plain);
 
-private:
+  private:
     std::string_view name_;
     float default_plain_;
     FloatRange range_;
@@ -55,7 +55,7 @@ private:
 };
 
 class EnumParam {
-public:
+  public:
     EnumParam(std::string_view name, std::int32_t default_index,
               std::span<const std::string_view> variants);
 
@@ -76,7 +76,7 @@ public:
     // Out-of-range indices are clamped to the variant list.
     void set_index(std::int32_t index);
 
-private:
+  private:
     std::string_view name_;
     std::int32_t default_index_;
     std::span<const std::string_view> variants_;
@@ -84,7 +84,7 @@ private:
 };
 
 class BoolParam {
-public:
+  public:
     BoolParam(std::string_view name, bool default_value);
 
     bool value() const { return value_.load(std::memory_order_relaxed); }
@@ -98,7 +98,7 @@ public:
     void set_normalized(float normalized) { set_value(from_normalized(normalized)); }
     void set_value(bool on) { value_.store(on, std::memory_order_relaxed); }
 
-private:
+  private:
     std::string_view name_;
     bool default_;
     std::atomic<bool> value_;

@@ -4,36 +4,51 @@ namespace fw {
 
 float ParamRef::normalized_value() const {
     switch (kind_) {
-        case ParamKind::Float: return as_float()->normalized_value();
-        case ParamKind::Enum: return as_enum()->normalized_value();
-        case ParamKind::Bool: return as_bool()->normalized_value();
+        case ParamKind::Float:
+            return as_float()->normalized_value();
+        case ParamKind::Enum:
+            return as_enum()->normalized_value();
+        case ParamKind::Bool:
+            return as_bool()->normalized_value();
     }
     return 0.0f;
 }
 
 float ParamRef::default_normalized() const {
     switch (kind_) {
-        case ParamKind::Float: return as_float()->default_normalized();
-        case ParamKind::Enum: return as_enum()->default_normalized();
-        case ParamKind::Bool: return as_bool()->default_normalized();
+        case ParamKind::Float:
+            return as_float()->default_normalized();
+        case ParamKind::Enum:
+            return as_enum()->default_normalized();
+        case ParamKind::Bool:
+            return as_bool()->default_normalized();
     }
     return 0.0f;
 }
 
 std::string_view ParamRef::name() const {
     switch (kind_) {
-        case ParamKind::Float: return as_float()->name();
-        case ParamKind::Enum: return as_enum()->name();
-        case ParamKind::Bool: return as_bool()->name();
+        case ParamKind::Float:
+            return as_float()->name();
+        case ParamKind::Enum:
+            return as_enum()->name();
+        case ParamKind::Bool:
+            return as_bool()->name();
     }
     return {};
 }
 
 void ParamRef::set_normalized(float normalized) const {
     switch (kind_) {
-        case ParamKind::Float: as_float()->set_normalized(normalized); break;
-        case ParamKind::Enum: as_enum()->set_normalized(normalized); break;
-        case ParamKind::Bool: as_bool()->set_normalized(normalized); break;
+        case ParamKind::Float:
+            as_float()->set_normalized(normalized);
+            break;
+        case ParamKind::Enum:
+            as_enum()->set_normalized(normalized);
+            break;
+        case ParamKind::Bool:
+            as_bool()->set_normalized(normalized);
+            break;
     }
 }
 

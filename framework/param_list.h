@@ -18,7 +18,7 @@ enum class ParamKind : std::uint8_t { Float, Enum, Bool };
 
 // A kind-tagged reference to a parameter object; equal when kind and object are equal.
 class ParamRef {
-public:
+  public:
     ParamRef() = default;
     ParamRef(FloatParam& p) : kind_(ParamKind::Float), ptr_(&p) {}
     ParamRef(EnumParam& p) : kind_(ParamKind::Enum), ptr_(&p) {}
@@ -48,7 +48,7 @@ public:
         return a.kind_ == b.kind_ && a.ptr_ == b.ptr_;
     }
 
-private:
+  private:
     ParamKind kind_ = ParamKind::Float;
     void* ptr_ = nullptr;
 };
@@ -74,7 +74,7 @@ namespace fw {
 
 // Lookups by id and by reference, built once from a parameter list.
 class ParamLookup {
-public:
+  public:
     ParamLookup() = default;
     explicit ParamLookup(const ParamList& list);
 
@@ -82,7 +82,7 @@ public:
     const std::string* id_of(const ParamRef& ref) const;
     const ParamList& entries() const { return list_; }
 
-private:
+  private:
     ParamList list_;
     std::unordered_map<std::string, ParamRef> by_id_;
     std::unordered_map<ParamRef, std::string> id_by_ref_;

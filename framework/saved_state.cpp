@@ -14,9 +14,15 @@ SavedState capture_state(const ParamList& list, std::string_view version) {
     s.version = std::string(version);
     for (const auto& e : list) {
         switch (e.ref.kind()) {
-            case ParamKind::Float: s.params[e.id] = e.ref.as_float()->value(); break;
-            case ParamKind::Enum: s.params[e.id] = e.ref.as_enum()->index(); break;
-            case ParamKind::Bool: s.params[e.id] = e.ref.as_bool()->value(); break;
+            case ParamKind::Float:
+                s.params[e.id] = e.ref.as_float()->value();
+                break;
+            case ParamKind::Enum:
+                s.params[e.id] = e.ref.as_enum()->index();
+                break;
+            case ParamKind::Bool:
+                s.params[e.id] = e.ref.as_bool()->value();
+                break;
         }
     }
     return s;
@@ -26,8 +32,10 @@ namespace {
 
 void restore_one(const ParamRef& ref, const TaggedValue& v) {
     if (auto* f = ref.as_float()) {
-        if (auto* x = std::get_if<float>(&v)) f->set_plain(*x);
-        else if (auto* i = std::get_if<std::int32_t>(&v)) f->set_plain(static_cast<float>(*i));
+        if (auto* x = std::get_if<float>(&v))
+            f->set_plain(*x);
+        else if (auto* i = std::get_if<std::int32_t>(&v))
+            f->set_plain(static_cast<float>(*i));
     } else if (auto* e = ref.as_enum()) {
         if (auto* i = std::get_if<std::int32_t>(&v)) e->set_index(*i);
     } else if (auto* b = ref.as_bool()) {

@@ -8,7 +8,7 @@ namespace fw {
 using Task = std::function<void()>;
 
 class TaskExecutor {
-public:
+  public:
     virtual ~TaskExecutor() = default;
     // [any thread] Both drop the task when their queue is full.
     virtual void execute_background(Task task) = 0;

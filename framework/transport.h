@@ -7,7 +7,7 @@
 namespace fw {
 
 struct Transport {
-    std::optional<double> tempo;           // beats per minute
+    std::optional<double> tempo;  // beats per minute
     std::optional<double> pos_beats;
     std::optional<double> pos_seconds;
     std::optional<std::int64_t> pos_samples;

@@ -298,8 +298,7 @@ std::string usage_line(const std::string& program) {
 }
 
 std::string option_heading(const OptionDef& def) {
-    std::string line =
-        def.short_name != 0 ? std::string("  -") + def.short_name + ", " : "      ";
+    std::string line = def.short_name != 0 ? std::string("  -") + def.short_name + ", " : "      ";
     line += "--";
     line += def.long_name;
     line += " <";

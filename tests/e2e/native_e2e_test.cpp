@@ -74,8 +74,7 @@ TEST_F(NativeE2E, NamedDeviceOpensAtTheRequestedRateAndReachesTheSink) {
     ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
     const std::string stream = wait_for_stream();
     ASSERT_FALSE(stream.empty()) << "no stream on the server\n" << program->err();
-    EXPECT_NE(stream.find(": float32le 2ch 44100Hz"), std::string::npos)
-        << stream;
+    EXPECT_NE(stream.find(": float32le 2ch 44100Hz"), std::string::npos) << stream;
     EXPECT_NE(stream.find("Corked: no"), std::string::npos) << stream;
     // "Patch In" records from the named input device.
     const auto capture = pulse_->run_tool({"pactl", "list", "source-outputs"}, "pactl_outputs");

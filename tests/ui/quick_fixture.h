@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 #include <string>
 
@@ -73,7 +73,7 @@ inline QRectF rect_in(QQuickItem* item, QQuickItem* reference) {
 
 // Hosts one QML item, given as QML source text importing Tarvex.Ui, in a visible window.
 class QuickFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         engine_ = std::make_unique<QQmlEngine>();

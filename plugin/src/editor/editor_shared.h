@@ -17,7 +17,7 @@ struct KeyEvent {
 
 // Held note numbers without duplicates, in the order the keys went down.
 class HeldNotes {
-public:
+  public:
     HeldNotes() { notes_.reserve(128); }
 
     // [audio thread] Each takes the lock for one update.
@@ -39,7 +39,7 @@ public:
         return notes_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::uint8_t> notes_;
 };

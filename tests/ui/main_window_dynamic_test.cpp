@@ -222,4 +222,50 @@ TEST_F(WindowTrackers, ControlsFollowTheWindowAfterTheUserMovedThem) {
     EXPECT_EQ(bypassed.count(), 0);
 }
 
+// The window's own read-outs follow the properties the editor writes: the RATE text and the
+// division text with sync and rate, the level captions and the cord's far end with the patch
+// target (the OUTPUT panel is 180 wide, so the bay is 164).
+TEST_F(WindowTrackers, ReadOutsFollowSyncRateAndPatchTarget) {
+    struct RateCase {
+        int sync;
+        double rate;
+        const char* read_out;
+        const char* division;
+    };
+    const RateCase rates[] = {
+        {0, 0.25, "7.54 Hz", "DIV \u2014"},
+        {1, 0.5, "0.5 beats", "DIV 1/8"},
+        {2, 1.0, "0.167 beats", "DIV 1/16T"},
+        {0, 1.0, "30 Hz", "DIV \u2014"},
+    };
+    for (const RateCase& c : rates) {
+        SCOPED_TRACE(c.read_out);
+        set("control_sync", c.sync);
+        set("control_rate", c.rate);
+        EXPECT_EQ(item("ControlRateKnob")->property("value_text").toString(), c.read_out);
+        EXPECT_EQ(item("DivisionText")->property("text").toString(), QString::fromUtf8(c.division));
+    }
+
+    struct PatchCase {
+        int target;
+        const char* osc1;
+        const char* osc2;
+        const char* ext;
+        double cord_x;
+    };
+    const PatchCase patches[] = {
+        {1, "OSC 1 (IN)", "OSC 2", "EXT", 62.32},
+        {2, "OSC 1", "OSC 2 (IN)", "EXT", 101.68},
+        {0, "OSC 1", "OSC 2", "EXT (IN)", 141.04},
+    };
+    for (const PatchCase& c : patches) {
+        SCOPED_TRACE(c.target);
+        set("patch_target", c.target);
+        EXPECT_EQ(item("Osc1LevelKnob")->property("label").toString(), c.osc1);
+        EXPECT_EQ(item("Osc2LevelKnob")->property("label").toString(), c.osc2);
+        EXPECT_EQ(item("ExtLevelKnob")->property("label").toString(), c.ext);
+        EXPECT_NEAR(item("PatchCordTarget")->x(), c.cord_x - 4, 0.01);
+    }
+}
+
 }  // namespace

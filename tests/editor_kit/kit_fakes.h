@@ -69,9 +69,14 @@ struct FakeClock {
 };
 
 struct RecordingUi : editor_kit::KitUiPort {
-    void update_param(std::string id, float value) override { updates.push_back({id, 0, value}); }
-    void update_params(std::vector<editor_kit::ParamChange> c) override {
+    void update_param(std::string id, float value, editor_kit::ValueOrigin origin) override {
+        updates.push_back({id, 0, value});
+        update_origins.push_back(origin);
+    }
+    void update_params(std::vector<editor_kit::ParamChange> c,
+                       editor_kit::ValueOrigin origin) override {
         update_lists.push_back(std::move(c));
+        list_origins.push_back(origin);
     }
     void set_preset_list(std::vector<std::string> names,
                          std::optional<std::string> current) override {
@@ -82,7 +87,9 @@ struct RecordingUi : editor_kit::KitUiPort {
     void refresh_all_params_later() override { ++later_refreshes; }
 
     std::vector<editor_kit::ParamChange> updates;
+    std::vector<editor_kit::ValueOrigin> update_origins;
     std::vector<std::vector<editor_kit::ParamChange>> update_lists;
+    std::vector<editor_kit::ValueOrigin> list_origins;
     std::vector<std::vector<std::string>> preset_lists;
     std::vector<std::optional<std::string>> currents;
     int refreshes = 0;

@@ -11,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using editor_kit::ParamChange;
+using editor_kit::ValueOrigin;
 using kit_fakes::Kit;
 
 // A host that reports each applied change to the open editor at once.
@@ -31,8 +32,10 @@ TEST(PumpParams, KnobTurnIsOneGestureAndItsEchoLightsNothingButStartsAnUndoStep)
                                         "end filter_cutoff"}));
     ASSERT_EQ(k.ui->update_lists.size(), 1u);
     EXPECT_EQ(k.ui->update_lists[0], (std::vector<ParamChange>{{"filter_cutoff", 0, 0.6f}}));
-    ASSERT_EQ(k.ui->updates.size(), 1u);  // the echo still reaches the window
+    EXPECT_EQ(k.ui->list_origins, std::vector{ValueOrigin::own});
+    ASSERT_EQ(k.ui->updates.size(), 1u);  // the echo still reaches the window, as its own value
     EXPECT_NEAR(k.ui->updates[0].value, 0.6f, 1e-6f);
+    EXPECT_EQ(k.ui->update_origins, std::vector{ValueOrigin::own});
 
     EXPECT_FALSE(k.highlighted("filter_cutoff"));
     EXPECT_TRUE(k.d().echo_values.values.empty());  // used up by its notice
@@ -43,6 +46,7 @@ TEST(PumpParams, KnobTurnIsOneGestureAndItsEchoLightsNothingButStartsAnUndoStep)
     // The same report again is no echo any more.
     k.state.param_value_changed("filter_cutoff", 0.6f);
     EXPECT_TRUE(k.highlighted("filter_cutoff"));
+    EXPECT_EQ(k.ui->update_origins.back(), ValueOrigin::outside);
 }
 
 TEST(PumpParams, EmptyQueuePostsNothingAndCallsNothing) {
@@ -54,22 +58,49 @@ TEST(PumpParams, EmptyQueuePostsNothingAndCallsNothing) {
     EXPECT_EQ(k.context->get_state_calls, 0);
 }
 
-TEST(PumpParams, TwoChangesOfOneParameterInOnePassKeepTheLastAsEcho) {
+TEST(PumpParams, EveryValueSentIsAnEchoUntilReportedEvenWhenReportsLag) {
     Kit k;
     k.d().param_queue->append({"noise", 0, 0.2f});
     k.d().param_queue->append({"noise", 0, 0.3f});
     k.state.pump();
-    ASSERT_EQ(k.context->sent.size(), 2u);
+    k.turn("noise", 0.4f);  // a later pass, before the host reported the first two
+    ASSERT_EQ(k.context->sent.size(), 3u);
     EXPECT_FLOAT_EQ(k.context->sent[0].value, 0.2f);
     EXPECT_FLOAT_EQ(k.context->sent[1].value, 0.3f);
     EXPECT_EQ(k.ui->update_lists.at(0).size(), 2u);
 
-    // Reported later, the first is an outside change and the last the echo.
-    k.state.param_value_changed("noise", 0.2f);
-    EXPECT_TRUE(k.highlighted("noise"));
-    k.d().recent_changes->times.clear();
+    for (float v : {0.2f, 0.3f, 0.4f})
+        k.state.param_value_changed("noise", v);
+    EXPECT_FALSE(k.highlighted("noise"));
+    EXPECT_EQ(k.ui->update_origins, std::vector(3, ValueOrigin::own));
+    EXPECT_FALSE(k.d().echo_values.values.contains("noise"));
+    EXPECT_TRUE(k.history().group_open);  // still one gesture for the undo history
+    EXPECT_EQ(k.history().undo_list.size(), 1u);
+}
+
+TEST(PumpParams, AReportOfALaterValueUsesUpTheEarlierOnes) {
+    Kit k;
+    for (float v : {0.2f, 0.3f, 0.4f})
+        k.d().param_queue->append({"noise", 0, v});
+    k.state.pump();
+    // A host that reports only the latest of several changes.
     k.state.param_value_changed("noise", 0.3f);
     EXPECT_FALSE(k.highlighted("noise"));
+    EXPECT_EQ(k.d().echo_values.values.at("noise"), std::deque{0.4f});
+    k.state.param_value_changed("noise", 0.2f);  // no longer in flight: from outside
+    EXPECT_TRUE(k.highlighted("noise"));
+    EXPECT_EQ(k.ui->update_origins.back(), ValueOrigin::outside);
+}
+
+TEST(PumpParams, AHostThatNeverReportsLeavesABoundedEchoList) {
+    Kit k;
+    for (int i = 0; i < 100; ++i)
+        k.d().param_queue->append({"noise", 0, static_cast<float>(i) / 100});
+    k.state.pump();
+    const std::deque<float>& kept = k.d().echo_values.values.at("noise");
+    ASSERT_EQ(kept.size(), editor_kit::max_echoes_per_id);
+    EXPECT_FLOAT_EQ(kept.front(), 0.36f);  // the oldest ones went
+    EXPECT_FLOAT_EQ(kept.back(), 0.99f);
 }
 
 TEST(PumpParams, EnumValueOffItsStepComesBackAsAnOutsideChange) {
@@ -78,7 +109,8 @@ TEST(PumpParams, EnumValueOffItsStepComesBackAsAnOutsideChange) {
     k.turn("osc1_range", 0.6f);  // step 2 of 0..4 is sent as 0.5
     EXPECT_FLOAT_EQ(k.context->sent.at(0).value, 0.5f);
     EXPECT_TRUE(k.highlighted("osc1_range"));
-    EXPECT_FLOAT_EQ(k.d().echo_values.values.at("osc1_range"), 0.6f);  // left for a later report
+    // Left for a later report.
+    EXPECT_EQ(k.d().echo_values.values.at("osc1_range"), std::deque{0.6f});
 }
 
 TEST(ChangeNotices, EchoMatchesOnlyStrictlyWithinTolerance) {
@@ -94,7 +126,7 @@ TEST(ChangeNotices, EchoMatchesOnlyStrictlyWithinTolerance) {
     };
     for (const Case& c : cases) {
         Kit k;
-        k.d().echo_values.values["noise"] = c.stored;
+        k.d().echo_values.values["noise"] = {c.stored};
         k.state.param_value_changed("noise", c.reported);
         SCOPED_TRACE(testing::Message() << c.stored << " vs " << c.reported);
         EXPECT_EQ(k.highlighted("noise"), !c.echo);

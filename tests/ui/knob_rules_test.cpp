@@ -134,6 +134,7 @@ struct WheelCase {
     float value;
     double delta_y;
     bool shift;
+    bool inverted;
     std::optional<float> expected;
 };
 
@@ -143,25 +144,30 @@ void PrintTo(const WheelCase& c, std::ostream* os) {
 
 class WheelTest : public ::testing::TestWithParam<WheelCase> {};
 
-TEST_P(WheelTest, StepsOncePerEventAgainstTheDeltaSign) {
+TEST_P(WheelTest, StepsOncePerEventAgainstTheWheelsDirection) {
     const WheelCase& c = GetParam();
-    expect_result(knob_rules::wheel_value(c.value, c.delta_y, c.shift), c.expected);
+    expect_result(knob_rules::wheel_value(c.value, c.delta_y, c.shift, c.inverted), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wheel, WheelTest,
-                         ::testing::Values(
-                             // Positive: rolled away from the user, which lowers the value.
-                             WheelCase{"away", 0.5f, 120, false, 0.48f},
-                             WheelCase{"away_shift", 0.5f, 120, true, 0.495f},
-                             WheelCase{"away_tiny_delta", 0.5f, 0.01, false, 0.48f},
-                             WheelCase{"towards", 0.5f, -120, false, 0.52f},
-                             WheelCase{"towards_huge_delta", 0.5f, -2400, false, 0.52f},
-                             // At a limit the limit comes back, so it is stored and reported again.
-                             WheelCase{"away_at_zero", 0.0f, 120, false, 0.0f},
-                             WheelCase{"towards_at_one", 1.0f, -120, false, 1.0f},
-                             WheelCase{"horizontal", 0.5f, 0, false, std::nullopt},
-                             WheelCase{"nan_delta", 0.5f, std::nan(""), false, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Wheel, WheelTest,
+    ::testing::Values(
+        // Positive: rolled away from the user, which lowers the value.
+        WheelCase{"away", 0.5f, 120, false, false, 0.48f},
+        WheelCase{"away_shift", 0.5f, 120, true, false, 0.495f},
+        WheelCase{"away_tiny_delta", 0.5f, 0.01, false, false, 0.48f},
+        WheelCase{"towards", 0.5f, -120, false, false, 0.52f},
+        WheelCase{"towards_huge_delta", 0.5f, -2400, false, false, 0.52f},
+        // Natural scrolling reverses the delta's sign; the wheel's direction still decides.
+        WheelCase{"inverted_away", 0.5f, -120, false, true, 0.48f},
+        WheelCase{"inverted_towards_shift", 0.5f, 120, true, true, 0.505f},
+        WheelCase{"inverted_horizontal", 0.5f, 0, false, true, std::nullopt},
+        // At a limit the limit comes back, so it is stored and reported again.
+        WheelCase{"away_at_zero", 0.0f, 120, false, false, 0.0f},
+        WheelCase{"towards_at_one", 1.0f, -120, false, false, 1.0f},
+        WheelCase{"horizontal", 0.5f, 0, false, false, std::nullopt},
+        WheelCase{"nan_delta", 0.5f, std::nan(""), false, false, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KnobDisplay, PointerAngleAndRimFollowTheClampedValue) {
     struct Case {

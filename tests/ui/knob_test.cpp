@@ -76,10 +76,11 @@ class KnobTest : public quick_fixture::QuickFixture {
         }
         return lit;
     }
-    void wheel(QQuickItem* k, QPoint angle_delta, Qt::KeyboardModifiers modifiers = {}) {
+    void wheel(QQuickItem* k, QPoint angle_delta, Qt::KeyboardModifiers modifiers = {},
+               bool inverted = false) {
         QPointF pos = at(k, 40, 40);
         QWheelEvent event(pos, window_->mapToGlobal(pos), QPoint(), angle_delta, Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
+                          modifiers, Qt::NoScrollPhase, inverted);
         QCoreApplication::sendEvent(window_.get(), &event);
     }
     // Expects exactly one report (id, value) since the last call, and clears the spy.
@@ -203,11 +204,16 @@ TEST_F(KnobTest, CancelRestoresTheWindowValueWithoutReport) {
     EXPECT_EQ(other_spy_->count(), 0);
 }
 
-TEST_F(KnobTest, WheelStepsAgainstTheDeltaSign) {
+TEST_F(KnobTest, WheelStepsAgainstTheWheelsDirection) {
     wheel(knob_, {0, 120});  // rolled away from the user
     expect_report(*spy_, "osc1_pitch", 0.48f);
     wheel(knob_, {0, -120}, Qt::ShiftModifier);
     expect_report(*spy_, "osc1_pitch", f(0.48f + 0.005));
+    // Natural scrolling: the same roll away from the user comes with the sign reversed.
+    wheel(knob_, {0, -120}, {}, true);
+    expect_report(*spy_, "osc1_pitch", f(f(0.48f + 0.005) - 0.02));
+    wheel(knob_, {0, 120}, Qt::ShiftModifier, true);
+    expect_report(*spy_, "osc1_pitch", f(f(f(0.48f + 0.005) - 0.02) + 0.005));
     set_window_value(0.0);
     wheel(knob_, {0, 120});
     expect_report(*spy_, "osc1_pitch", 0.0f);

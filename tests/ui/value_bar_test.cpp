@@ -121,10 +121,11 @@ class ValueBarTest : public quick_fixture::QuickFixture {
     float value(QQuickItem* bar) const {
         return static_cast<float>(bar->property("value").toDouble());
     }
-    void wheel(QQuickItem* bar, int delta_y, Qt::KeyboardModifiers modifiers = {}) {
+    void wheel(QQuickItem* bar, int delta_y, Qt::KeyboardModifiers modifiers = {},
+               bool inverted = false) {
         QPointF pos = at(bar, 100);
         QWheelEvent event(pos, window_->mapToGlobal(pos), QPoint(), QPoint(0, delta_y),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, inverted);
         QCoreApplication::sendEvent(window_.get(), &event);
     }
     // Expects exactly one report (id, v) since the last call, and clears the spy.
@@ -203,17 +204,23 @@ TEST_F(ValueBarTest, WheelStepsAndReportsAtTheEndsToo) {
         double start;
         int delta;
         Qt::KeyboardModifiers modifiers;
+        bool inverted;
         float expected;
     } cases[] = {
-        {0.0, 120, {}, 0.0f},  // positive delta lowers; at 0 it reports 0 again
-        {0.5, -120, {}, 0.52f}, {0.5, -120, Qt::ShiftModifier, 0.505f},
-        {0.5, 15, {}, 0.48f},  // the sign counts, not the size
-        {1.0, -120, {}, 1.0f},
+        {0.0, 120, {}, false, 0.0f},  // positive delta lowers; at 0 it reports 0 again
+        {0.5, -120, {}, false, 0.52f},
+        {0.5, -120, Qt::ShiftModifier, false, 0.505f},
+        {0.5, 15, {}, false, 0.48f},  // the sign counts, not the size
+        {1.0, -120, {}, false, 1.0f},
+        // Natural scrolling reverses the sign; the wheel's direction decides.
+        {0.5, -120, {}, true, 0.48f},
+        {0.5, 120, {}, true, 0.52f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << " delta " << c.delta);
+        SCOPED_TRACE(testing::Message()
+                     << c.start << " delta " << c.delta << " inverted " << c.inverted);
         root_->setProperty("pan", c.start);
-        wheel(pan_, c.delta, c.modifiers);
+        wheel(pan_, c.delta, c.modifiers, c.inverted);
         expect_report(*pan_spy_, "pan", c.expected);
     }
     wheel(pan_, 0);  // no vertical delta: not handled

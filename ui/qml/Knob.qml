@@ -52,7 +52,8 @@ FocusScope {
 
     // Wheel event of the pointer area; false (not handled) without vertical movement.
     function scroll(wheel) {
-        const next = KnobControl.wheel_turned(value, wheel.angleDelta.y, wheel.modifiers)
+        const next = KnobControl.wheel_turned(value, wheel.angleDelta.y, wheel.modifiers,
+                                                 wheel.inverted)
         if (next === undefined)
             return false
         apply(next)

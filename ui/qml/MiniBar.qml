@@ -169,7 +169,8 @@ Rectangle {
             bar.apply(ValueBarRules.reset_value(bar.default_value))
         }
         onWheel: (wheel) => {
-            const next = KnobControl.wheel_turned(bar.value, wheel.angleDelta.y, wheel.modifiers)
+            const next = KnobControl.wheel_turned(bar.value, wheel.angleDelta.y, wheel.modifiers,
+                                                  wheel.inverted)
             if (next === undefined) {
                 wheel.accepted = false
                 return

@@ -52,9 +52,10 @@ QVariant KnobControl::drag_moved(double value, QVector3D origin, double x, doubl
                                              static_cast<float>(y), shift_held(modifiers)));
 }
 
-QVariant KnobControl::wheel_turned(double value, double delta_y, int modifiers) const {
-    return to_variant(
-        knob_rules::wheel_value(static_cast<float>(value), delta_y, shift_held(modifiers)));
+QVariant KnobControl::wheel_turned(double value, double delta_y, int modifiers,
+                                   bool inverted) const {
+    return to_variant(knob_rules::wheel_value(static_cast<float>(value), delta_y,
+                                              shift_held(modifiers), inverted));
 }
 
 double KnobControl::pointer_angle(double value) const {

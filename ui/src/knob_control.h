@@ -50,8 +50,10 @@ class KnobControl : public QObject {
     // `origin` is (press x, press y, value at the press).
     Q_INVOKABLE QVariant drag_moved(double value, QVector3D origin, double x, double y,
                                     int modifiers) const;
-    // [UI thread] New value for a wheel event, or undefined when it is not handled.
-    Q_INVOKABLE QVariant wheel_turned(double value, double delta_y, int modifiers) const;
+    // [UI thread] New value for a wheel event, or undefined when it is not handled. `inverted` is
+    // the event's flag for a platform that reverses the deltas (natural scrolling).
+    Q_INVOKABLE QVariant wheel_turned(double value, double delta_y, int modifiers,
+                                      bool inverted) const;
 
     Q_INVOKABLE double pointer_angle(double value) const;
     Q_INVOKABLE QColor face_colour(double value) const;

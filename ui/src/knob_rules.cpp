@@ -52,7 +52,8 @@ std::optional<float> drag_value(float current, DragOrigin origin, float x, float
     return next;
 }
 
-std::optional<float> wheel_value(float value, double delta_y, bool shift) {
+std::optional<float> wheel_value(float value, double delta_y, bool shift, bool inverted) {
+    if (inverted) delta_y = -delta_y;
     int direction = delta_y > 0.0 ? 1 : (delta_y < 0.0 ? -1 : 0);
     if (direction == 0) return std::nullopt;
     double step = shift ? fine_arrow_step : arrow_step;

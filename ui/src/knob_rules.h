@@ -38,9 +38,10 @@ struct DragOrigin {
 // wins; a tie takes the vertical one. Right and up raise the value.
 std::optional<float> drag_value(float current, DragOrigin origin, float x, float y, bool shift);
 
-// New value for a wheel event, or nothing when the vertical delta is zero or NaN. A positive
-// delta (wheel rolled away from the user) lowers the value, one step per event.
-std::optional<float> wheel_value(float value, double delta_y, bool shift);
+// New value for a wheel event, or nothing when the vertical delta is zero or NaN. Rolling the
+// wheel away from the user lowers the value, one step per event: that is a positive delta, or a
+// negative one when the platform reports it `inverted` (natural scrolling).
+std::optional<float> wheel_value(float value, double delta_y, bool shift, bool inverted);
 
 // Display rules. The shown value is the knob value clamped to 0..1 (NaN is not clamped).
 float pointer_angle(float value);  // degrees, clockwise from straight up: -135 at 0, +135 at 1

@@ -90,11 +90,22 @@ void MainWindow::connect_callbacks() {
     link(SIGNAL(editor_tick()), SLOT(forward_editor_tick()));
 }
 
+std::optional<float> MainWindow::last_sent(std::string_view id) const {
+    const auto it = last_sent_.find(std::string(id));
+    return it == last_sent_.end() ? std::nullopt : std::optional<float>(it->second);
+}
+
+void MainWindow::note_sent(std::string id, float value) {
+    last_sent_.insert_or_assign(std::move(id), value);
+}
+
 void MainWindow::forward_param_changed(const QString& id, int index, double value) {
+    note_sent(utf8(id), static_cast<float>(value));
     if (callbacks_.param_changed)
         callbacks_.param_changed(utf8(id), index, static_cast<float>(value));
 }
 void MainWindow::forward_param_toggled(const QString& id, int index, bool on) {
+    note_sent(utf8(id), on ? 1.0f : 0.0f);
     if (callbacks_.param_toggled) callbacks_.param_toggled(utf8(id), index, on);
 }
 void MainWindow::forward_preset_step(int delta) {
@@ -107,6 +118,7 @@ void MainWindow::forward_preset_save_as(const QString& name) {
     if (callbacks_.preset_save_as) callbacks_.preset_save_as(utf8(name));
 }
 void MainWindow::forward_bypass_toggled(bool on) {
+    note_sent("bypass", on ? 1.0f : 0.0f);
     if (callbacks_.bypass_toggled) callbacks_.bypass_toggled(on);
 }
 void MainWindow::forward_ab_selected(const QString& slot) {

@@ -10,8 +10,10 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class QQmlEngine;
 class QQuickWindow;
@@ -54,6 +56,11 @@ class MainWindow : public QObject {
     void set(const char* name, const QVariant& value);
     QVariant get(const char* name) const;
 
+    // [UI thread] The normalized value the window last sent for a parameter through
+    // param_changed, param_toggled (1 or 0) or bypass_toggled ("bypass"); nothing before the
+    // first. Kept for the window's life: values written back must not undo newer ones.
+    std::optional<float> last_sent(std::string_view id) const;
+
     // [UI thread]
     Callbacks& callbacks() { return callbacks_; }
     // [UI thread] Runs on every close request before the toolkit hides the window.
@@ -83,6 +90,9 @@ class MainWindow : public QObject {
 
     std::unique_ptr<QQmlEngine> engine_;
     QQuickWindow* window_;  // owned; deleted before the engine
+    void note_sent(std::string id, float value);
+
     Callbacks callbacks_;
     std::function<void()> close_handler_;
+    std::unordered_map<std::string, float> last_sent_;
 };

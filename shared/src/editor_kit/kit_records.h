@@ -19,6 +19,9 @@ using KitTime = std::chrono::steady_clock::time_point;
 using KitClock = std::function<KitTime()>;
 KitClock steady_kit_clock();
 
+// A reported value within this of one the editor sent is that value coming back.
+inline constexpr float echo_tolerance = 0.0001f;
+
 // One parameter change from the window: id, index (0 from every control), normalized value.
 struct ParamChange {
     std::string id;

@@ -1,6 +1,7 @@
 // Building the kit's state, and the plugin's change notices with the undo bookkeeping they feed.
 #include "editor_kit/kit_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "plugin/src/params/synth_params.h"
@@ -12,19 +13,25 @@ namespace {
 // Until the window exists nothing is shown.
 class NoUiPort final : public KitUiPort {
   public:
-    void update_param(std::string, float) override {}
-    void update_params(std::vector<ParamChange>) override {}
+    void update_param(std::string, float, ValueOrigin) override {}
+    void update_params(std::vector<ParamChange>, ValueOrigin) override {}
     void set_preset_list(std::vector<std::string>, std::optional<std::string>) override {}
     void refresh_all_params() override {}
     void refresh_all_params_later() override {}
 };
 
-// The echo entry of `id` matches `value` (NaN never does) and is used up.
+// An echo entry of `id` matches `value` (NaN never does): it and the older ones are used up.
 bool take_echo(EchoValues& echo, const std::string& id, float value) {
     std::lock_guard lock(echo.mutex);
     const auto it = echo.values.find(id);
-    if (it == echo.values.end() || !(std::fabs(it->second - value) < echo_tolerance)) return false;
-    echo.values.erase(it);
+    if (it == echo.values.end()) return false;
+    std::deque<float>& sent = it->second;
+    const auto match = std::find_if(sent.begin(), sent.end(), [value](float s) {
+        return std::fabs(s - value) < echo_tolerance;
+    });
+    if (match == sent.end()) return false;
+    sent.erase(sent.begin(), match + 1);
+    if (sent.empty()) echo.values.erase(it);
     return true;
 }
 
@@ -67,7 +74,8 @@ void KitEditorState::param_value_changed(const std::string& id, float normalized
         std::lock_guard lock(d.history_mutex);
         d.history.record_change(now);
     }
-    d.ui->update_param(id, normalized);
+    // The echo of a value that the window has since moved past must not put it back.
+    d.ui->update_param(id, normalized, echo ? ValueOrigin::own : ValueOrigin::outside);
 }
 
 void KitEditorState::param_values_changed() const {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +21,16 @@
 
 namespace editor_kit {
 
-inline constexpr float echo_tolerance = 0.0001f;
+// Values kept per id while the host has not reported them; a host that never reports (or drops
+// reports) leaves no more than these behind.
+inline constexpr std::size_t max_echoes_per_id = 64;
 
+// The values the editor sent per id that the host has not reported yet, oldest first. A report
+// that matches one of them is its echo; it uses up that entry and the older ones, since the host
+// reports in order (or only the latest of several).
 struct EchoValues {
     std::mutex mutex;
-    std::unordered_map<std::string, float> values;  // the value the editor last sent per id
+    std::unordered_map<std::string, std::deque<float>> values;
 };
 
 struct KitEditorStateData {

@@ -12,13 +12,17 @@
 
 namespace editor_kit {
 
+// Where a value written back into the window comes from. An `own` value is one the window sent
+// itself, coming back from the pump or the host; the window may have sent newer ones since.
+enum class ValueOrigin { outside, own };
+
 class KitUiPort {
   public:
     virtual ~KitUiPort() = default;
     // [any thread] Shows one value the plugin now holds.
-    virtual void update_param(std::string id, float value) = 0;
+    virtual void update_param(std::string id, float value, ValueOrigin origin) = 0;
     // [any thread] Shows each value in list order.
-    virtual void update_params(std::vector<ParamChange> changes) = 0;
+    virtual void update_params(std::vector<ParamChange> changes, ValueOrigin origin) = 0;
     // [any thread] The browser list and, when given, the current preset name.
     virtual void set_preset_list(std::vector<std::string> names,
                                  std::optional<std::string> current) = 0;

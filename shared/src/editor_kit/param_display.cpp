@@ -4,7 +4,9 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QVariant>
+#include <cmath>
 
+#include "editor_kit/kit_records.h"
 #include "editor_kit/param_dispatch.h"
 #include "main_window.h"
 #include "note_list_model.h"
@@ -40,6 +42,12 @@ void show_param_value(MainWindow& window, std::string_view id, float value) {
     if (id == "vca_repeat" && value > repeat_on_above) window.set("vca_sustain_repeat", 0.0f);
     if (id == "ctrl_delay") window.set("ctrl_delay_repeat", value);
     if (id == "ctrl_repeat" && value > repeat_on_above) window.set("ctrl_delay_repeat", 0.0f);
+}
+
+void show_own_value(MainWindow& window, std::string_view id, float value) {
+    const std::optional<float> last = window.last_sent(id);
+    if (last && !(std::fabs(*last - value) < echo_tolerance)) return;
+    show_param_value(window, id, value);
 }
 
 void refresh_all_params(MainWindow& window, SynthParams& params) {

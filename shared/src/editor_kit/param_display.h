@@ -23,6 +23,10 @@ std::expected<std::unique_ptr<MainWindow>, std::string> create_main_window();
 // switch on from 0.5. vca_sustain / ctrl_delay also set their dual display; a repeat above
 // 0.001 sets it to 0. Composite and unknown ids change nothing.
 void show_param_value(MainWindow& window, std::string_view id, float value);
+// [UI thread] A value the window itself sent, coming back from the pump or the host: shown as
+// show_param_value does only while it is the last one the window sent for the id. An older one
+// would put a control that the user is still turning back behind the user's newer input.
+void show_own_value(MainWindow& window, std::string_view id, float value);
 // [UI thread] Every value from the parameter set; the dual displays from both values of a pair.
 void refresh_all_params(MainWindow& window, SynthParams& params);
 // [UI thread] Nothing for vca_hold_switch, composite or unknown ids.

@@ -16,7 +16,9 @@ namespace {
 
 void record_echo(EchoValues& echo, const std::string& id, float value) {
     std::lock_guard lock(echo.mutex);
-    echo.values[id] = value;
+    std::deque<float>& sent = echo.values[id];
+    sent.push_back(value);
+    if (sent.size() > max_echoes_per_id) sent.pop_front();
 }
 
 void close_idle_group(KitEditorStateData& d) {
@@ -37,7 +39,7 @@ void apply_param_queue(KitEditorStateData& d) {
         record_echo(d.echo_values, c.id, c.value);
         set_param_by_id(*d.context, d.param_list, c.id, c.value);
     }
-    d.ui->update_params(std::move(changes));
+    d.ui->update_params(std::move(changes), ValueOrigin::own);
 }
 
 void set_current_preset(KitEditorStateData& d, const std::string& name) {
@@ -60,7 +62,7 @@ void KitEditorState::apply_factory_preset(std::span<const FactoryParam> params) 
         apply_param_by_id(id, p.value);
         shown.push_back(ParamChange{id, p.index, p.value});
     }
-    data_->ui->update_params(std::move(shown));
+    data_->ui->update_params(std::move(shown), ValueOrigin::outside);
 }
 
 namespace {

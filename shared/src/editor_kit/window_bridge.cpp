@@ -97,14 +97,25 @@ void QtUiPort::post(F act) const {
     });
 }
 
-void QtUiPort::update_param(std::string id, float value) {
-    post([id = std::move(id), value](MainWindow& w) { show_param_value(w, id, value); });
+namespace {
+
+void show_value(MainWindow& w, std::string_view id, float value, ValueOrigin origin) {
+    if (origin == ValueOrigin::own)
+        show_own_value(w, id, value);
+    else
+        show_param_value(w, id, value);
 }
 
-void QtUiPort::update_params(std::vector<ParamChange> changes) {
-    post([changes = std::move(changes)](MainWindow& w) {
+}  // namespace
+
+void QtUiPort::update_param(std::string id, float value, ValueOrigin origin) {
+    post([id = std::move(id), value, origin](MainWindow& w) { show_value(w, id, value, origin); });
+}
+
+void QtUiPort::update_params(std::vector<ParamChange> changes, ValueOrigin origin) {
+    post([changes = std::move(changes), origin](MainWindow& w) {
         for (const ParamChange& c : changes)
-            show_param_value(w, c.id, c.value);
+            show_value(w, c.id, c.value, origin);
     });
 }
 

@@ -63,8 +63,8 @@ class QtUiPort final : public KitUiPort, public std::enable_shared_from_this<QtU
              std::shared_ptr<SynthParams> params)
         : owner_(owner), window_(std::move(window)), params_(std::move(params)) {}
 
-    void update_param(std::string id, float value) override;
-    void update_params(std::vector<ParamChange> changes) override;
+    void update_param(std::string id, float value, ValueOrigin origin) override;
+    void update_params(std::vector<ParamChange> changes, ValueOrigin origin) override;
     void set_preset_list(std::vector<std::string> names,
                          std::optional<std::string> current) override;
     void refresh_all_params() override;

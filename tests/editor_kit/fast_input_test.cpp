@@ -262,6 +262,23 @@ class FastInput {
         }
     }
 
+    // Presses on the control's centre, moves up by `step` pixels `moves` times, 4 ms apart,
+    // and lets go.
+    void drag_up(const Control& c, int moves, int step) {
+        post_input([&c](QQuickWindow& w) {
+            QTest::mousePress(&w, Qt::LeftButton, {}, centre_of(w, c).toPoint());
+        });
+        for (int i = 1; i <= moves; ++i) {
+            post_input([&c, dy = i * step](QQuickWindow& w) {
+                QTest::mouseMove(&w, centre_of(w, c).toPoint() - QPoint(0, dy));
+            });
+            std::this_thread::sleep_for(4ms);
+        }
+        post_input([&c, dy = moves * step](QQuickWindow& w) {
+            QTest::mouseRelease(&w, Qt::LeftButton, {}, centre_of(w, c).toPoint() - QPoint(0, dy));
+        });
+    }
+
     void keys(int presses, std::chrono::milliseconds apart) {
         for (int i = 0; i < presses; ++i) {
             post_input([](QQuickWindow& w) { QTest::keyClick(&w, Qt::Key_Up); });
@@ -359,6 +376,24 @@ TEST(FastInput, EveryStepCountsWhileTheHostWritesBack) {
         EXPECT_TRUE(never_falls(pressed.shown));
         EXPECT_TRUE(all_off(pressed.highlight));
     }
+
+    // A fast drag: the knob and its read-out only ever move up, and the drag is one undo step
+    // back to exactly where it started.
+    ui.set_from_outside(freq, 0.1f);
+    std::this_thread::sleep_for(700ms);  // the outside change's undo step closes
+    const auto dragged = ui.watch(freq, [&] { ui.drag_up(freq, 50, 2); });
+    EXPECT_GT(ui.control_value(freq), 0.6f);
+    EXPECT_EQ(ui.window_value(freq), ui.control_value(freq));
+    EXPECT_EQ(ui.plugin_value(freq), ui.control_value(freq));
+    EXPECT_TRUE(never_falls(dragged.values)) << "the knob stepped back during the drag";
+    EXPECT_TRUE(never_falls(dragged.shown)) << "the read-out stepped back during the drag";
+    EXPECT_TRUE(all_off(dragged.highlight));
+
+    std::this_thread::sleep_for(700ms);
+    on_ui([](QQuickWindow& w) { return QMetaObject::invokeMethod(&w, "undo"); });
+    EXPECT_TRUE(eventually([&] { return ui.control_value(freq) == 0.1f; }))
+        << "undo left the knob at " << ui.control_value(freq);
+    EXPECT_EQ(ui.plugin_value(freq), 0.1f);
 
     std::filesystem::remove_all(appdata);
 }

@@ -101,6 +101,31 @@ TEST_F(MainWindowTest, DualDisplaysFollowChangesAndARefreshReadsBothValues) {
     EXPECT_NEAR(get("filter_cutoff").toFloat(), params.filter_cutoff.normalized_value(), 1e-7f);
 }
 
+TEST_F(MainWindowTest, OwnValuesComingBackLandOnlyWhileTheyAreTheLastOneSent) {
+    show_own_value(*window_, "noise", 0.3f);  // nothing sent yet: shown like any value
+    EXPECT_FLOAT_EQ(get("noise").toFloat(), 0.3f);
+
+    // The user moved on to 0.42 and 0.44 (the controls write the property themselves).
+    for (double v : {0.42, 0.44}) {
+        window_->set("noise", v);
+        raise("param_changed", Q_ARG(QString, "noise"), Q_ARG(int, 0), Q_ARG(double, v));
+    }
+    show_own_value(*window_, "noise", 0.42f);  // older than the last sent: dropped
+    EXPECT_FLOAT_EQ(get("noise").toFloat(), 0.44f);
+    show_own_value(*window_, "noise", 0.44005f);  // the last one, within the echo tolerance
+    EXPECT_FLOAT_EQ(get("noise").toFloat(), 0.44005f);
+    show_param_value(*window_, "noise", 0.1f);  // from outside: always lands
+    EXPECT_FLOAT_EQ(get("noise").toFloat(), 0.1f);
+    show_own_value(*window_, "noise", 0.42f);  // a late report still cannot put it back
+    EXPECT_FLOAT_EQ(get("noise").toFloat(), 0.1f);
+
+    // Switches and BYPASS count as 1 or 0.
+    raise("param_toggled", Q_ARG(QString, "arp_on"), Q_ARG(int, 0), Q_ARG(bool, true));
+    raise("bypass_toggled", Q_ARG(bool, false));
+    EXPECT_EQ(window_->last_sent("arp_on"), 1.0f);
+    EXPECT_EQ(window_->last_sent("bypass"), 0.0f);
+    EXPECT_EQ(window_->last_sent("pan"), std::nullopt);
+}
 TEST_F(MainWindowTest, HighlightsPresetListAndKeyboardDisplay) {
     set_param_highlight(*window_, "filter_cutoff", true);
     set_param_highlight(*window_, "vca_hold_switch", true);

@@ -27,10 +27,14 @@
 #include "editor_kit/ui_loop.h"
 #include "knob_rules.h"
 #include "plugin/src/params/synth_params.h"
+#include "spawned_window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using spawned_window::eventually;
+using spawned_window::main_window;
+using spawned_window::on_ui_window;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto report_delay = 30ms;
@@ -116,41 +120,11 @@ class LaggingHost : public fw::EditorContext {
     std::thread thread_;
 };
 
-QQuickWindow* main_window() {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->objectName() == "MainWindow")
-            return q;
-    return nullptr;
-}
-
-// Runs `act` on the UI thread with the window and waits for its result.
-template <class F>
-auto on_ui(F act) -> std::optional<decltype(act(std::declval<QQuickWindow&>()))> {
-    using R = decltype(act(std::declval<QQuickWindow&>()));
-    auto result = std::make_shared<std::promise<std::optional<R>>>();
-    auto future = result->get_future();
-    const bool posted = editor_kit::post_to_ui([result, act] {
-        QQuickWindow* w = main_window();
-        result->set_value(w ? std::optional<R>(act(*w)) : std::nullopt);
-    });
-    if (!posted || future.wait_for(5s) != std::future_status::ready) return std::nullopt;
-    return future.get();
-}
-
 // Queues `act` for the UI thread without waiting, as the platform queues input.
 void post_input(std::function<void(QQuickWindow&)> act) {
     editor_kit::post_to_ui([act = std::move(act)] {
         if (QQuickWindow* w = main_window()) act(*w);
     });
-}
-
-template <class P>
-bool eventually(P done) {
-    for (int i = 0; i < 300; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 QQuickItem* item_named(QQuickItem* root, const QString& name) {
@@ -211,23 +185,24 @@ class FastInput {
         : state_(std::move(state)), params_(std::move(params)), host_(std::move(host)) {}
 
     float control_value(const Control& c) {
-        return float_of(on_ui([&c](QQuickWindow& w) {
+        return float_of(on_ui_window([&c](QQuickWindow& w) {
             QQuickItem* item = control_item(w, c);
             return item ? item->property("value") : QVariant();
         }));
     }
     float window_value(const Control& c) {
-        return float_of(on_ui([&c](QQuickWindow& w) { return w.property(c.window_property); }));
+        return float_of(
+            on_ui_window([&c](QQuickWindow& w) { return w.property(c.window_property); }));
     }
     bool highlighted(const Control& c) {
-        return on_ui([&c](QQuickWindow& w) { return w.property(c.highlight).toBool(); })
+        return on_ui_window([&c](QQuickWindow& w) { return w.property(c.highlight).toBool(); })
             .value_or(false);
     }
     // Waits until the host has reported every change and the window has taken the reports.
     void settle() {
         ASSERT_TRUE(eventually([this] { return host_->idle(); }));
         std::this_thread::sleep_for(100ms);
-        on_ui([](QQuickWindow&) { return 0; });
+        on_ui_window([](QQuickWindow&) { return 0; });
     }
 
     float plugin_value(const Control& c) const {
@@ -242,7 +217,7 @@ class FastInput {
     }
 
     void focus(const Control& c) {
-        ASSERT_TRUE(on_ui([&c](QQuickWindow& w) {
+        ASSERT_TRUE(on_ui_window([&c](QQuickWindow& w) {
                         w.requestActivate();
                         const QPoint at = centre_of(w, c).toPoint();
                         QTest::mouseClick(&w, Qt::LeftButton, {}, at);
@@ -292,7 +267,7 @@ class FastInput {
         std::vector<double> values, shown, highlight;
     };
     Watched watch(const Control& c, const std::function<void()>& act) {
-        auto logs = on_ui([&c](QQuickWindow& w) {
+        auto logs = on_ui_window([&c](QQuickWindow& w) {
             return std::array<std::shared_ptr<PropertyLog>, 3>{
                 std::make_shared<PropertyLog>(control_item(w, c), "value"),
                 std::make_shared<PropertyLog>(&w, c.window_property),
@@ -301,7 +276,7 @@ class FastInput {
         act();
         settle();
         Watched seen;
-        on_ui([&](QQuickWindow&) {
+        on_ui_window([&](QQuickWindow&) {
             seen = {(*logs)[0]->values, (*logs)[1]->values, (*logs)[2]->values};
             logs->fill(nullptr);
             return 0;
@@ -330,23 +305,18 @@ bool all_off(const std::vector<double>& flags) {
 }
 
 TEST(FastInput, EveryStepCountsWhileTheHostWritesBack) {
-    const auto appdata = std::filesystem::path(testing::TempDir()) / "kit_fast_input_appdata";
-    std::filesystem::create_directories(appdata);
-    ::setenv("APPDATA", appdata.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto appdata = spawned_window::prepare("kit_fast_input_appdata");
     ::setenv("TARVEX_NO_DROP", "1", 1);
-
     auto params = std::make_shared<SynthParams>();
-    auto shared = std::make_shared<EditorShared>(
-        EditorShared{std::make_shared<std::atomic<std::uint32_t>>(0), std::make_shared<HeldNotes>(),
-                     std::make_shared<KeyEventQueue>()});
+    auto shared = spawned_window::editor_shared();
     auto host = std::make_shared<LaggingHost>(params);
     auto spawned = editor_kit::spawn_editor(params, shared, host);
     ASSERT_TRUE(spawned) << spawned.error().message;
     host->attach(spawned->state);
     FastInput ui(spawned->state, params, host);
-    ASSERT_TRUE(eventually(
-        [] { return on_ui([](QQuickWindow& w) { return w.isVisible(); }).value_or(false); }));
+    ASSERT_TRUE(eventually([] {
+        return on_ui_window([](QQuickWindow& w) { return w.isVisible(); }).value_or(false);
+    }));
 
     for (const Control* c : {&freq, &pan}) {
         SCOPED_TRACE(c->window_property);
@@ -390,7 +360,7 @@ TEST(FastInput, EveryStepCountsWhileTheHostWritesBack) {
     EXPECT_TRUE(all_off(dragged.highlight));
 
     std::this_thread::sleep_for(700ms);
-    on_ui([](QQuickWindow& w) { return QMetaObject::invokeMethod(&w, "undo"); });
+    on_ui_window([](QQuickWindow& w) { return QMetaObject::invokeMethod(&w, "undo"); });
     EXPECT_TRUE(eventually([&] { return ui.control_value(freq) == 0.1f; }))
         << "undo left the knob at " << ui.control_value(freq);
     EXPECT_EQ(ui.plugin_value(freq), 0.1f);

@@ -16,10 +16,13 @@
 #include "editor_kit/kit_state.h"
 #include "editor_kit/ui_loop.h"
 #include "plugin/src/params/synth_params.h"
+#include "spawned_window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using spawned_window::eventually;
+using spawned_window::on_ui_window;
 
 // Records what the kit sets, from whichever thread it calls.
 class SharedContext : public fw::EditorContext {
@@ -47,43 +50,10 @@ class SharedContext : public fw::EditorContext {
     std::vector<std::pair<std::string, float>> sets_;
 };
 
-// Runs `act` on the editor's window on the UI thread and waits for its result.
-template <class F>
-auto on_ui_window(F act) -> std::optional<decltype(act(std::declval<QQuickWindow&>()))> {
-    using R = decltype(act(std::declval<QQuickWindow&>()));
-    auto result = std::make_shared<std::promise<std::optional<R>>>();
-    auto future = result->get_future();
-    const bool posted = editor_kit::post_to_ui([result, act] {
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->objectName() == "MainWindow") {
-                result->set_value(act(*q));
-                return;
-            }
-        result->set_value(std::nullopt);
-    });
-    if (!posted || future.wait_for(5s) != std::future_status::ready) return std::nullopt;
-    return future.get();
-}
-
-template <class P>
-bool eventually(P done) {
-    for (int i = 0; i < 300; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 TEST(SpawnEditor, OpensDrivesAndClosesTheRealWindow) {
-    const auto appdata = std::filesystem::path(testing::TempDir()) / "kit_spawn_appdata";
-    std::filesystem::create_directories(appdata);
-    ::setenv("APPDATA", appdata.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
+    const auto appdata = spawned_window::prepare("kit_spawn_appdata");
     auto params = std::make_shared<SynthParams>();
-    auto shared = std::make_shared<EditorShared>(
-        EditorShared{std::make_shared<std::atomic<std::uint32_t>>(0), std::make_shared<HeldNotes>(),
-                     std::make_shared<KeyEventQueue>()});
+    auto shared = spawned_window::editor_shared();
     auto context = std::make_shared<SharedContext>(params);
 
     auto spawned = editor_kit::spawn_editor(params, shared, context);

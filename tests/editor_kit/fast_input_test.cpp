@@ -81,6 +81,7 @@ class LaggingHost : public fw::EditorContext {
         std::lock_guard lock(mutex_);
         return sets_;
     }
+    // Every change has been reported (the last report included).
     bool idle() {
         std::lock_guard lock(mutex_);
         return reports_.empty();
@@ -100,12 +101,12 @@ class LaggingHost : public fw::EditorContext {
                 continue;
             }
             if (wake_.wait_until(lock, reports_.front().due) != std::cv_status::timeout) continue;
-            Report r = std::move(reports_.front());
-            reports_.pop_front();
+            const Report r = reports_.front();
             editor_kit::KitEditorState editor = editor_;
             lock.unlock();
             editor.param_value_changed(r.id, r.value);
             lock.lock();
+            reports_.pop_front();
         }
     }
 
@@ -198,10 +199,15 @@ class FastInput {
         return on_ui_window([&c](QQuickWindow& w) { return w.property(c.highlight).toBool(); })
             .value_or(false);
     }
-    // Waits until the host has reported every change and the window has taken the reports.
+    // Waits until the window has handled the input, the pump has sent it, the host has
+    // reported every change and the window has taken the reports.
     void settle() {
-        ASSERT_TRUE(eventually([this] { return host_->idle(); }));
-        std::this_thread::sleep_for(100ms);
+        on_ui_window([](QQuickWindow&) { return 0; });
+        ASSERT_TRUE(eventually([this] {
+            const int sets = host_->sets();
+            std::this_thread::sleep_for(60ms);  // several pump passes
+            return host_->idle() && host_->sets() == sets;
+        }));
         on_ui_window([](QQuickWindow&) { return 0; });
     }
 

@@ -55,6 +55,8 @@ TEST_F(PresetCommands, FactoryPresetIsSetParameterByParameterAndShownAtOnce) {
     EXPECT_EQ(k.ui->update_lists[0].size(), preset.params.size());
     // A load comes from outside the controls: it reaches them whatever they sent before.
     EXPECT_EQ(k.ui->list_origins, std::vector{editor_kit::ValueOrigin::outside});
+    EXPECT_EQ(k.ui->update_origins,
+              std::vector(preset.params.size(), editor_kit::ValueOrigin::outside));
     EXPECT_FALSE(k.highlighted("filter_cutoff"));
     EXPECT_FALSE(k.highlighted("output_level"));
     EXPECT_EQ(current(k), preset.name);

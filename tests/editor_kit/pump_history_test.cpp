@@ -2,6 +2,7 @@
 // fake context, a fake clock and a recorder in place of the window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using editor_kit::ParamChange;
+using editor_kit::SentValue;
 using editor_kit::ValueOrigin;
 using kit_fakes::Kit;
 
@@ -72,7 +74,9 @@ TEST(PumpParams, EveryValueSentIsAnEchoUntilReportedEvenWhenReportsLag) {
     for (float v : {0.2f, 0.3f, 0.4f})
         k.state.param_value_changed("noise", v);
     EXPECT_FALSE(k.highlighted("noise"));
-    EXPECT_EQ(k.ui->update_origins, std::vector(3, ValueOrigin::own));
+    // Only the newest goes on to the window: the older ones would put the control back.
+    EXPECT_EQ(k.ui->updates, (std::vector<ParamChange>{{"noise", 0, 0.4f}}));
+    EXPECT_EQ(k.ui->update_origins, std::vector{ValueOrigin::own});
     EXPECT_FALSE(k.d().echo_values.values.contains("noise"));
     EXPECT_TRUE(k.history().group_open);  // still one gesture for the undo history
     EXPECT_EQ(k.history().undo_list.size(), 1u);
@@ -86,10 +90,24 @@ TEST(PumpParams, AReportOfALaterValueUsesUpTheEarlierOnes) {
     // A host that reports only the latest of several changes.
     k.state.param_value_changed("noise", 0.3f);
     EXPECT_FALSE(k.highlighted("noise"));
-    EXPECT_EQ(k.d().echo_values.values.at("noise"), std::deque{0.4f});
+    EXPECT_TRUE(k.ui->updates.empty());  // 0.4 is still on its way
+    EXPECT_EQ(k.d().echo_values.values.at("noise"), (std::deque{SentValue{0.4f, true}}));
     k.state.param_value_changed("noise", 0.2f);  // no longer in flight: from outside
     EXPECT_TRUE(k.highlighted("noise"));
-    EXPECT_EQ(k.ui->update_origins.back(), ValueOrigin::outside);
+    EXPECT_EQ(k.ui->update_origins, std::vector{ValueOrigin::outside});
+}
+
+TEST(PumpParams, APresetLoadOvertakesAControlsValuesStillInFlight) {
+    Kit k;
+    k.turn("filter_cutoff", 0.3f);
+    k.state.apply_factory_preset(std::array{FactoryParam{"filter_cutoff", 0, 0.7f}});
+    EXPECT_EQ(k.ui->list_origins, (std::vector{ValueOrigin::own, ValueOrigin::outside}));
+
+    k.state.param_value_changed("filter_cutoff", 0.3f);  // the knob's value, reported late
+    EXPECT_TRUE(k.ui->updates.empty());
+    k.state.param_value_changed("filter_cutoff", 0.7f);
+    EXPECT_EQ(k.ui->update_origins, std::vector{ValueOrigin::outside});  // not the window's own
+    EXPECT_FALSE(k.highlighted("filter_cutoff"));
 }
 
 TEST(PumpParams, AHostThatNeverReportsLeavesABoundedEchoList) {
@@ -97,10 +115,10 @@ TEST(PumpParams, AHostThatNeverReportsLeavesABoundedEchoList) {
     for (int i = 0; i < 100; ++i)
         k.d().param_queue->append({"noise", 0, static_cast<float>(i) / 100});
     k.state.pump();
-    const std::deque<float>& kept = k.d().echo_values.values.at("noise");
+    const std::deque<SentValue>& kept = k.d().echo_values.values.at("noise");
     ASSERT_EQ(kept.size(), editor_kit::max_echoes_per_id);
-    EXPECT_FLOAT_EQ(kept.front(), 0.36f);  // the oldest ones went
-    EXPECT_FLOAT_EQ(kept.back(), 0.99f);
+    EXPECT_FLOAT_EQ(kept.front().value, 0.36f);  // the oldest ones went
+    EXPECT_FLOAT_EQ(kept.back().value, 0.99f);
 }
 
 TEST(PumpParams, EnumValueOffItsStepComesBackAsAnOutsideChange) {
@@ -110,7 +128,7 @@ TEST(PumpParams, EnumValueOffItsStepComesBackAsAnOutsideChange) {
     EXPECT_FLOAT_EQ(k.context->sent.at(0).value, 0.5f);
     EXPECT_TRUE(k.highlighted("osc1_range"));
     // Left for a later report.
-    EXPECT_EQ(k.d().echo_values.values.at("osc1_range"), std::deque{0.6f});
+    EXPECT_EQ(k.d().echo_values.values.at("osc1_range"), (std::deque{SentValue{0.6f, true}}));
 }
 
 TEST(ChangeNotices, EchoMatchesOnlyStrictlyWithinTolerance) {
@@ -126,7 +144,7 @@ TEST(ChangeNotices, EchoMatchesOnlyStrictlyWithinTolerance) {
     };
     for (const Case& c : cases) {
         Kit k;
-        k.d().echo_values.values["noise"] = {c.stored};
+        k.d().echo_values.values["noise"] = {SentValue{c.stored, true}};
         k.state.param_value_changed("noise", c.reported);
         SCOPED_TRACE(testing::Message() << c.stored << " vs " << c.reported);
         EXPECT_EQ(k.highlighted("noise"), !c.echo);

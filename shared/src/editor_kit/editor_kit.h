@@ -13,7 +13,8 @@
 // - Plugin → window: the host calls param_value_changed / param_values_changed; an echo of the
 //   editor's own change lights no highlight, an outside change is time-stamped for the 400 ms
 //   highlight, and both feed the undo history (one gesture, one step); the value is posted on,
-//   an echo marked as the window's own so that it cannot undo newer input of the user.
+//   unless a newer value the editor sent is still to be reported, and a control's echo marked
+//   as the window's own so that it cannot undo newer input of the user.
 // - On-screen keys go straight to EditorShared's key-event queue for the audio thread.
 // Other threads reach the window only through closures posted to the UI loop, each of which
 // checks that it runs on the UI thread and that the window still exists.

@@ -20,19 +20,27 @@ class NoUiPort final : public KitUiPort {
     void refresh_all_params_later() override {}
 };
 
+// What a report is to the editor.
+struct Echo {
+    bool matched = false;     // the echo of a value the editor sent
+    bool superseded = false;  // ... while a newer one is still on its way
+    bool by_control = false;  // ... which a control sent
+};
+
 // An echo entry of `id` matches `value` (NaN never does): it and the older ones are used up.
-bool take_echo(EchoValues& echo, const std::string& id, float value) {
+Echo take_echo(EchoValues& echo, const std::string& id, float value) {
     std::lock_guard lock(echo.mutex);
     const auto it = echo.values.find(id);
-    if (it == echo.values.end()) return false;
-    std::deque<float>& sent = it->second;
-    const auto match = std::find_if(sent.begin(), sent.end(), [value](float s) {
-        return std::fabs(s - value) < echo_tolerance;
+    if (it == echo.values.end()) return {};
+    std::deque<SentValue>& sent = it->second;
+    const auto match = std::find_if(sent.begin(), sent.end(), [value](const SentValue& s) {
+        return std::fabs(s.value - value) < echo_tolerance;
     });
-    if (match == sent.end()) return false;
+    if (match == sent.end()) return {};
+    const Echo found{true, match + 1 != sent.end(), match->by_control};
     sent.erase(sent.begin(), match + 1);
     if (sent.empty()) echo.values.erase(it);
-    return true;
+    return found;
 }
 
 }  // namespace
@@ -64,8 +72,8 @@ void KitEditorState::param_value_changed(const std::string& id, float normalized
     KitEditorStateData& d = *data_;
     // The echo of the editor's own change lights nothing, but it is still what the user did, so
     // it opens or extends the undo group like any other change.
-    const bool echo = take_echo(d.echo_values, id, normalized);
-    if (!echo) {
+    const Echo echo = take_echo(d.echo_values, id, normalized);
+    if (!echo.matched) {
         std::lock_guard lock(d.recent_changes->mutex);
         d.recent_changes->times[id] = d.clock();
     }
@@ -74,8 +82,10 @@ void KitEditorState::param_value_changed(const std::string& id, float normalized
         std::lock_guard lock(d.history_mutex);
         d.history.record_change(now);
     }
-    // The echo of a value that the window has since moved past must not put it back.
-    d.ui->update_param(id, normalized, echo ? ValueOrigin::own : ValueOrigin::outside);
+    // A value that a newer one sent after it will replace would only put the control back; a
+    // control's own value may have been overtaken in the window since it was sent.
+    if (echo.superseded) return;
+    d.ui->update_param(id, normalized, echo.by_control ? ValueOrigin::own : ValueOrigin::outside);
 }
 
 void KitEditorState::param_values_changed() const {

@@ -25,12 +25,20 @@ namespace editor_kit {
 // reports) leaves no more than these behind.
 inline constexpr std::size_t max_echoes_per_id = 64;
 
+// A value the editor sent: for a control the user moved, or for a preset it loaded.
+struct SentValue {
+    float value = 0.0f;
+    bool by_control = false;
+
+    friend bool operator==(const SentValue&, const SentValue&) = default;
+};
+
 // The values the editor sent per id that the host has not reported yet, oldest first. A report
 // that matches one of them is its echo; it uses up that entry and the older ones, since the host
 // reports in order (or only the latest of several).
 struct EchoValues {
     std::mutex mutex;
-    std::unordered_map<std::string, std::deque<float>> values;
+    std::unordered_map<std::string, std::deque<SentValue>> values;
 };
 
 struct KitEditorStateData {

@@ -12,8 +12,9 @@
 
 namespace editor_kit {
 
-// Where a value written back into the window comes from. An `own` value is one the window sent
-// itself, coming back from the pump or the host; the window may have sent newer ones since.
+// Where a value written back into the window comes from. An `own` value is one that a control of
+// the window sent, coming back from the pump or the host; the window may have sent newer ones
+// since. Everything else (preset loads included) is `outside` and always shown.
 enum class ValueOrigin { outside, own };
 
 class KitUiPort {

@@ -14,9 +14,9 @@ namespace editor_kit {
 
 namespace {
 
-void record_echo(EchoValues& echo, const std::string& id, float value) {
+void record_echo(EchoValues& echo, const std::string& id, SentValue value) {
     std::lock_guard lock(echo.mutex);
-    std::deque<float>& sent = echo.values[id];
+    std::deque<SentValue>& sent = echo.values[id];
     sent.push_back(value);
     if (sent.size() > max_echoes_per_id) sent.pop_front();
 }
@@ -36,7 +36,7 @@ void apply_param_queue(KitEditorStateData& d) {
     std::vector<ParamChange> changes = d.param_queue->take_all();
     if (changes.empty()) return;
     for (const ParamChange& c : changes) {
-        record_echo(d.echo_values, c.id, c.value);
+        record_echo(d.echo_values, c.id, SentValue{c.value, true});
         set_param_by_id(*d.context, d.param_list, c.id, c.value);
     }
     d.ui->update_params(std::move(changes), ValueOrigin::own);
@@ -50,7 +50,7 @@ void set_current_preset(KitEditorStateData& d, const std::string& name) {
 }  // namespace
 
 void KitEditorState::apply_param_by_id(const std::string& id, float value) const {
-    record_echo(data_->echo_values, id, value);
+    record_echo(data_->echo_values, id, SentValue{value, false});
     set_param_by_id(*data_->context, data_->param_list, id, value);
 }
 

@@ -1,12 +1,12 @@
 #include "presets/bank_file.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -88,9 +88,12 @@ void sync_folder(const fs::path& file) {
 fs::path temporary_name(const fs::path& path, int attempt) {
     static std::atomic<std::uint64_t> counter{0};
     thread_local std::minstd_rand random{std::random_device{}()};
+    std::string suffix = ".tmp.";
+    suffix.append(std::to_string(::getpid())).append(".");
+    suffix.append(std::to_string(counter.fetch_add(1)));
+    if (attempt > 0) suffix.append(".").append(std::to_string(random()));
     fs::path tmp = path;
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) +
-           (attempt > 0 ? "." + std::to_string(random()) : "");
+    tmp += suffix;
     return tmp;
 }
 

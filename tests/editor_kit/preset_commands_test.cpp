@@ -190,6 +190,17 @@ TEST_F(PresetCommands, FailedBankWriteIsReportedOnceAndKeepsThePresetInMemory) {
               (std::vector<std::string>{"Pad", "Lead"}));
 }
 
+TEST_F(PresetCommands, SaveMovesAFolderAtTheBankPathAside) {
+    std::filesystem::create_directories(preset_bank_path());
+    Kit k(PresetBank::load(preset_bank_path()));
+    testing::internal::CaptureStderr();
+    k.preset(SaveAsPreset{"Pad"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kept it as"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_directory(preset_bank_path().string() + ".unreadable"));
+    EXPECT_EQ(PresetBank::load(preset_bank_path()).names(), std::vector<std::string>{"Pad"});
+}
+
 // Two editors open on one bank file: each save keeps what the other saved, the later save of a
 // name wins, and the browser lists the union.
 TEST_F(PresetCommands, TwoEditorsSavingToOneFileKeepBothPresets) {

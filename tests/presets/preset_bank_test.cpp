@@ -459,6 +459,41 @@ TEST_F(TempDir, WhatStandsAtThePath) {
     }
 }
 
+// A bank too large for the memory left opens as the empty bank, and a save then reports the
+// failure instead of ending the program.
+TEST_F(TempDir, OutOfMemoryGivesTheEmptyBank) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    PresetBank big;
+    auto state = small_state();
+    for (int i = 0; i < 400; ++i)
+        state.params["param_" + std::to_string(i)] = static_cast<float>(i);
+    for (int i = 0; i < 1000; ++i)
+        big.presets.push_back({"Preset " + std::to_string(i), state});
+    const fs::path path = dir_ / "presets.json";
+    ASSERT_TRUE(big.write(path));
+    ASSERT_GT(fs::file_size(path), 20u << 20);
+    big = {};
+    const int status = in_child([&path] {
+        rlimit lim{};
+        ::getrlimit(RLIMIT_AS, &lim);
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        rlim_t used = 0;
+        while (std::getline(status, line))
+            if (line.starts_with("VmSize:")) used = std::stoull(line.substr(7)) * 1024;
+        lim.rlim_cur = used + (16u << 20);
+        if (used == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) return 2;
+        PresetBank bank = PresetBank::load(path);
+        if (!bank.presets.empty()) return 3;
+        bank.save_preset("New", small_state());
+        return bank.write(path) ? 4 : 0;  // the file cannot be read back into this memory
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(fs::file_size(path), 20u << 20);
+}
+
 TEST_F(TempDir, KeepsTheOldFilesPermissionBits) {
     const fs::path path = dir_ / "presets.json";
     ASSERT_TRUE(bank_of({"Old"}).write(path));

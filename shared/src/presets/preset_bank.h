@@ -48,11 +48,13 @@ struct PresetBank {
     // and its state of a name this bank holds replaces this bank's copy, unless that name was
     // saved here since (the later save wins). A missing or unreadable file changes nothing.
     void take_in_file(const std::filesystem::path& path);
-    // [any thread] Takes in the file's changes (take_in_file), then writes the file through a
-    // temporary file in the same folder and a rename; a symbolic link is written through to the
-    // file it names. An existing file that does not load is first renamed aside
-    // ("<name>.unreadable", numbered when that exists), with one line on standard error, and is
-    // never replaced while it cannot be moved. Never throws.
+    // [any thread] Takes in the file's changes (take_in_file), then replaces the file whole
+    // (bank_file::replace: a temporary file of its own and a rename, the old permission bits, in
+    // place where the folder is read-only); a symbolic link is written through to the file it
+    // names. Two writers in one folder take turns (bank_file::FolderLock). An existing file that
+    // does not load is first renamed aside ("<name>.unreadable", numbered when that exists),
+    // with one line on standard error, and is never replaced while it cannot be moved. On an
+    // error the old file stays as it was. Never throws.
     std::expected<void, std::string> write(const std::filesystem::path& path);
 };
 

@@ -116,9 +116,18 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
     }
 
   private:
-    // Bits of Open::seen.
-    static constexpr unsigned name_bit = 1, state_bit = 2, version_bit = 1, params_bit = 2,
-                              fields_bit = 4, presets_bit = 1;
+    // The keys of an object that the bank reads, each allowed once; Open::seen holds one bit per
+    // key, in the order of these tables.
+    struct Known {
+        std::string_view key;
+        Slot slot;
+    };
+    static constexpr Known top_keys[] = {{"presets", Slot::List}};
+    static constexpr Known preset_keys[] = {{"name", Slot::Name}, {"state", Slot::State}};
+    static constexpr Known state_keys[] = {
+        {"version", Slot::Version}, {"params", Slot::Params}, {"fields", Slot::Fields}};
+    static constexpr unsigned presets_bit = 1, name_bit = 1, state_bit = 2, params_bit = 2,
+                              fields_bit = 4;
 
     Slot next_slot() {
         if (stack_.empty()) return Slot::Top;
@@ -146,47 +155,31 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
         }
     }
 
-    // Marks `bit` of the open object; false when that key was met before.
-    bool first_time(unsigned bit) {
+    // The slot of a known key, which may appear once; any other key is skipped with its value.
+    template <std::size_t n>
+    bool known_key(const string_t& k, const Known (&known)[n]) {
         Open& top = stack_.back();
-        if (top.seen & bit) return false;
-        top.seen |= bit;
+        top.next = Slot::Skip;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (k != known[i].key) continue;
+            const unsigned bit = 1u << i;
+            if (top.seen & bit) return false;
+            top.seen |= bit;
+            top.next = known[i].slot;
+        }
         return true;
     }
 
     // The slot of the value after key `k`; false when the key breaks the rules.
     bool on_key(string_t& k) {
         Open& top = stack_.back();
-        top.next = Slot::Skip;  // any other key is skipped with its value
         switch (top.frame) {
             case Frame::TopObject:
-                if (k != "presets") return true;
-                top.next = Slot::List;
-                return first_time(presets_bit);
+                return known_key(k, top_keys);
             case Frame::PresetObject:
-                if (k == "name") {
-                    top.next = Slot::Name;
-                    return first_time(name_bit);
-                }
-                if (k == "state") {
-                    top.next = Slot::State;
-                    return first_time(state_bit);
-                }
-                return true;
+                return known_key(k, preset_keys);
             case Frame::StateObject:
-                if (k == "version") {
-                    top.next = Slot::Version;
-                    return first_time(version_bit);
-                }
-                if (k == "params") {
-                    top.next = Slot::Params;
-                    return first_time(params_bit);
-                }
-                if (k == "fields") {
-                    top.next = Slot::Fields;
-                    return first_time(fields_bit);
-                }
-                return true;
+                return known_key(k, state_keys);
             case Frame::Params:
                 if (keep_) param_id_ = std::move(k);
                 top.next = Slot::Tagged;

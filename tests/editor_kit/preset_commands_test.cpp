@@ -144,6 +144,7 @@ TEST_F(PresetCommands, SaveAsNamesTheStateAndWritesTheBank) {
         {"\u00a0My Pad\t", "My Pad"},
     };
     for (const Case& c : cases) {
+        std::filesystem::remove(preset_bank_path());  // each case saves into a new bank file
         Kit k;
         k.params->noise.set_normalized(0.25f);
         k.preset(SaveAsPreset{c.typed});
@@ -191,6 +192,41 @@ TEST_F(PresetCommands, FailedBankWriteIsReportedOnceAndKeepsThePresetInMemory) {
     k.preset(SaveAsPreset{"Lead"});
     EXPECT_EQ(PresetBank::load(preset_bank_path()).names(),
               (std::vector<std::string>{"Pad", "Lead"}));
+}
+
+TEST_F(PresetCommands, SaveMovesAFolderAtTheBankPathAside) {
+    std::filesystem::create_directories(preset_bank_path());
+    Kit k(PresetBank::load(preset_bank_path()));
+    testing::internal::CaptureStderr();
+    k.preset(SaveAsPreset{"Pad"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kept it as"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_directory(preset_bank_path().string() + ".unreadable"));
+    EXPECT_EQ(PresetBank::load(preset_bank_path()).names(), std::vector<std::string>{"Pad"});
+}
+
+// Two editors open on one bank file: each save keeps what the other saved, the later save of a
+// name wins, and the browser lists the union.
+TEST_F(PresetCommands, TwoEditorsSavingToOneFileKeepBothPresets) {
+    Kit a(PresetBank::load(preset_bank_path()));
+    Kit b(PresetBank::load(preset_bank_path()));
+    b.params->noise.set_normalized(0.25f);
+    b.preset(SaveAsPreset{"From B"});
+    b.preset(SaveAsPreset{"Both"});
+    b.preset(SaveAsPreset{""});
+    a.params->noise.set_normalized(0.75f);
+    a.preset(SaveAsPreset{"From A"});
+    a.preset(SaveAsPreset{"Both"});
+    a.preset(SaveAsPreset{""});  // "Preset 1" is B's: A takes the next free name
+
+    const PresetBank file = PresetBank::load(preset_bank_path());
+    const std::vector<std::string> names{"From B", "Both", "Preset 1", "From A", "Preset 2"};
+    EXPECT_EQ(file.names(), names);
+    EXPECT_EQ(file.presets[1].state, a.context->get_state());
+    EXPECT_EQ(file.presets[0].state, b.context->get_state());
+    EXPECT_EQ(std::vector<std::string>(a.ui->preset_lists.back().end() - 5,
+                                       a.ui->preset_lists.back().end()),
+              names);
 }
 
 }  // namespace

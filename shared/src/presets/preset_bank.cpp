@@ -1,14 +1,12 @@
 #include "presets/preset_bank.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -146,36 +144,44 @@ void append_state(std::string& out, const fw::SavedState& state, int level) {
     out += '}';
 }
 
-std::filesystem::path unreadable_aside_path(const std::filesystem::path& path) {
-    std::filesystem::path candidate = path;
-    candidate += ".unreadable";
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(candidate, ec); ++n) {
-        candidate = path;
-        candidate += ".unreadable." + std::to_string(n);
+enum class FileState { Missing, Readable, Unreadable };
+
+// Takes in the presets of `theirs` as PresetBank::take_in_file describes. A name held twice is
+// matched occurrence by occurrence.
+void take_in(PresetBank& bank, std::vector<Preset> theirs) {
+    struct Held {
+        std::vector<std::size_t> at;
+        std::size_t matched = 0;
+    };
+    std::unordered_map<std::string, Held> held;
+    for (std::size_t i = 0; i < bank.presets.size(); ++i)
+        held[bank.presets[i].name].at.push_back(i);
+    const std::unordered_set<std::string> saved_here(bank.unwritten.begin(), bank.unwritten.end());
+    for (Preset& p : theirs) {
+        Held& h = held[p.name];
+        if (h.matched == h.at.size()) {
+            bank.presets.push_back(std::move(p));
+            continue;
+        }
+        const std::size_t i = h.at[h.matched++];
+        if (!saved_here.contains(p.name)) bank.presets[i].state = std::move(p.state);
     }
-    return candidate;
 }
 
-// Moves an existing bank file that does not load out of the way, so a save never replaces the
-// only copy of presets this version cannot read.
-void keep_unreadable_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.good() || in.eof()) {
-        if (PresetBank::parse(text)) return;
-    }
-    const auto aside = unreadable_aside_path(path);
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
-        std::fprintf(stderr, "Preset bank %s could not be read and could not be moved aside: %s\n",
-                     path.string().c_str(), ec.message().c_str());
-    } else {
-        std::fprintf(stderr, "Preset bank %s could not be read; kept it as %s\n",
-                     path.string().c_str(), aside.string().c_str());
-    }
+// Re-reads the file at `target` (no link) when it changed since the bank last saw it.
+FileState take_in_changes(PresetBank& bank, const std::filesystem::path& target) {
+    const auto now = bank_file::stamp_of(target);
+    if (!now) return FileState::Missing;
+    if (bank.file_seen && *now == *bank.file_seen) return FileState::Readable;
+    bank_file::Read read = bank_file::read_regular_file(target);
+    if (read.result == bank_file::Read::Result::Missing) return FileState::Missing;
+    std::optional<PresetBank> theirs;
+    if (read.result == bank_file::Read::Result::Read) theirs = PresetBank::parse(read.text);
+    if (!theirs) return FileState::Unreadable;
+    read.text = {};
+    take_in(bank, std::move(theirs->presets));
+    bank.file_seen = read.stamp;
+    return FileState::Readable;
 }
 
 }  // namespace
@@ -252,17 +258,29 @@ std::string format_f32(float value) {
 }
 
 std::filesystem::path preset_bank_path() {
-    const char* appdata = std::getenv("APPDATA");
-    if (appdata == nullptr) return "moskel_jorl_zorp_presets.json";
-    return std::filesystem::path(appdata) / "Tarvex" / "Moskel Jorl Zorp" / "presets.json";
+    const std::filesystem::path in_config =
+        std::filesystem::path("Tarvex") / "Moskel Jorl Zorp" / "presets.json";
+    if (const char* appdata = std::getenv("APPDATA")) return appdata / in_config;
+    // The XDG base-directory rules: a relative XDG_CONFIG_HOME is ignored.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME");
+        config && std::filesystem::path(config).is_absolute())
+        return config / in_config;
+    if (const char* home = std::getenv("HOME"); home && std::filesystem::path(home).is_absolute())
+        return std::filesystem::path(home) / ".config" / in_config;
+    return "moskel_jorl_zorp_presets.json";
 }
 
 PresetBank PresetBank::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
-    return parse(text).value_or(PresetBank{});
+    try {
+        bank_file::Read read = bank_file::read_regular_file(path);
+        if (read.result != bank_file::Read::Result::Read) return {};
+        std::optional<PresetBank> bank = parse(read.text);
+        if (!bank) return {};
+        bank->file_seen = read.stamp;
+        return std::move(*bank);
+    } catch (const std::exception&) {
+        return {};  // out of memory, most likely: the editor opens without user presets
+    }
 }
 
 std::vector<std::string> PresetBank::names() const {
@@ -286,6 +304,8 @@ std::string PresetBank::next_default_name() const {
 void PresetBank::save_preset(std::string_view name, fw::SavedState state) {
     const std::string_view trimmed = trim_unicode(name);
     if (trimmed.empty()) return;
+    if (std::find(unwritten.begin(), unwritten.end(), trimmed) == unwritten.end())
+        unwritten.emplace_back(trimmed);
     for (auto& p : presets) {
         if (p.name == trimmed) {
             p.state = std::move(state);
@@ -314,40 +334,29 @@ std::string PresetBank::to_text() const {
     return out;
 }
 
-std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path) const {
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    keep_unreadable_file(path);
+void PresetBank::take_in_file(const std::filesystem::path& path) {
+    try {
+        take_in_changes(*this, bank_file::resolve_links(path));
+    } catch (const std::exception&) {
+        // Out of memory: the save goes on with what this bank holds; write tries again.
+    }
+}
 
-    const std::string text = to_text();
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string msg = std::error_code(errno, std::generic_category()).message();
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return std::unexpected(msg);
-        }
-        done += static_cast<std::size_t>(n);
+std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path) {
+    try {
+        const std::filesystem::path target = bank_file::resolve_links(path);
+        std::error_code ec;
+        if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+        const bank_file::FolderLock lock(target);
+        if (take_in_changes(*this, target) == FileState::Unreadable &&
+            !bank_file::keep_aside(target))
+            return std::unexpected("the unreadable file in its place could not be moved aside");
+        const auto written = bank_file::replace(target, to_text());
+        if (!written) return std::unexpected(written.error());
+        file_seen = *written;
+        unwritten.clear();
+        return {};
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
     }
-    const bool synced = ::fsync(fd) == 0;
-    const int sync_errno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        const int err = !synced ? sync_errno : errno;
-        ::unlink(tmp.c_str());
-        return std::unexpected(std::error_code(err, std::generic_category()).message());
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        ::unlink(tmp.c_str());
-        return std::unexpected(ec.message());
-    }
-    return {};
 }

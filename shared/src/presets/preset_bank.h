@@ -1,16 +1,19 @@
 // The user's preset bank: an ordered list of named saved states, kept in one JSON file.
 // The file's exact text is fixed (pretty form, key order, number formats), so files written by
 // other versions keep loading. A bank file is never lost: saves go through a temporary file, and
-// an existing file that cannot be read is moved aside before it would be replaced.
+// an existing file that cannot be read is moved aside before it would be replaced. Two editors
+// may share the file: before a save, what the other one wrote since is taken in, not overwritten.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/saved_state.h"
+#include "presets/bank_file.h"
 
 struct Preset {
     std::string name;
@@ -21,8 +24,13 @@ struct Preset {
 
 struct PresetBank {
     std::vector<Preset> presets;
+    // The file as this bank last read or wrote it, and the names saved since then that it does
+    // not hold yet.
+    std::optional<bank_file::Stamp> file_seen;
+    std::vector<std::string> unwritten;
 
-    // [any thread] Never fails: a missing, unreadable or invalid file gives the empty bank.
+    // [any thread] Never fails: a missing, unreadable or invalid file, or one too large for the
+    // memory left, gives the empty bank.
     static PresetBank load(const std::filesystem::path& path);
     // [any thread] The bank from the text, or nothing when the text breaks the file's rules.
     static std::optional<PresetBank> parse(std::string_view text);
@@ -35,14 +43,25 @@ struct PresetBank {
     void save_preset(std::string_view name, fw::SavedState state);
     // The whole file text.
     std::string to_text() const;
-    // [any thread] Writes the file through a temporary file in the same folder and a rename.
-    // An existing file that does not load is first renamed aside ("<name>.unreadable", numbered
-    // when that exists), with one line on standard error.
-    std::expected<void, std::string> write(const std::filesystem::path& path) const;
+    // [any thread] When the file changed since this bank last read or wrote it, takes in what
+    // another writer put there: its presets of names this bank lacks are appended in file order,
+    // and its state of a name this bank holds replaces this bank's copy, unless that name was
+    // saved here since (the later save wins). A missing or unreadable file changes nothing.
+    void take_in_file(const std::filesystem::path& path);
+    // [any thread] Takes in the file's changes (take_in_file), then replaces the file whole
+    // (bank_file::replace: a temporary file of its own and a rename, the old permission bits, in
+    // place where the folder is read-only); a symbolic link is written through to the file it
+    // names. Two writers in one folder take turns (bank_file::FolderLock). An existing file that
+    // does not load is first renamed aside ("<name>.unreadable", numbered when that exists),
+    // with one line on standard error, and is never replaced while it cannot be moved. On an
+    // error the old file stays as it was. Never throws.
+    std::expected<void, std::string> write(const std::filesystem::path& path);
 };
 
-// [any thread] "<APPDATA>/Tarvex/Moskel Jorl Zorp/presets.json", or
-// "moskel_jorl_zorp_presets.json" in the working directory when APPDATA is unset.
+// [any thread] "<APPDATA>/Tarvex/Moskel Jorl Zorp/presets.json" when APPDATA is set; otherwise
+// the same folders under $XDG_CONFIG_HOME when that is an absolute path, or under $HOME/.config;
+// "moskel_jorl_zorp_presets.json" in the working directory when neither APPDATA nor HOME is
+// usable.
 std::filesystem::path preset_bank_path();
 
 // Removes leading and trailing Unicode White_Space characters.

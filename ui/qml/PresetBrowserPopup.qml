@@ -32,14 +32,15 @@ Rectangle {
     MouseArea {
         objectName: "PresetBrowserBackdrop"
         anchors.fill: parent
-        // A press of any button stays here rather than reaching a control beneath the browser
-        // (knobs and keys answer every button); only a left click closes it.
+        // A press of any button and the wheel stay here rather than reaching a control beneath
+        // the browser (knobs and keys answer every button); only a left click closes it.
         acceptedButtons: Qt.AllButtons
         cursorShape: Qt.PointingHandCursor
         onClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton && popup.overlay)
                 popup.overlay.close()
         }
+        onWheel: (wheel) => { wheel.accepted = true }
     }
 
     BoxShadow {

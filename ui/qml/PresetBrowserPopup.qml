@@ -94,9 +94,15 @@ Rectangle {
                 width: popup.panel_width - 2
                 height: popup.content_height
 
+                // Only the rows in view are built, however long the list.
                 Repeater {
                     objectName: "PresetBrowserRows"
-                    model: popup.overlay ? popup.overlay.names : []
+                    model: PresetRowsModel {
+                        names: popup.overlay ? popup.overlay.names : []
+                        first: PresetListLayout.first_visible_row(list.contentY, count)
+                        end: PresetListLayout.visible_row_end(list.contentY, list.height, count)
+                        readonly property int count: popup.overlay ? popup.overlay.row_count : 0
+                    }
                     delegate: PresetBrowserRow {
                         overlay: popup.overlay
                     }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 #include "main_window.h"
 

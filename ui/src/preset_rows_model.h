@@ -1,7 +1,8 @@
 // PresetRowsModel: the rows of the preset list that are built, a window [first, end) over the
 // list of names, so that a list of any length costs only the rows a view shows. Each row carries
-// its place in the whole list (role "list_index") and its name (role "name"). Moving the window removes
-// and inserts rows at its ends and leaves the rows it keeps alone; new names rebuild the rows.
+// its place in the whole list (role "list_index") and its name (role "name"). Moving the window
+// removes and inserts rows at its ends and leaves the rows it keeps alone; new names rebuild the
+// rows.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>

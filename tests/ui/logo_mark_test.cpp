@@ -59,7 +59,7 @@ TEST_F(LogoMarkTest, MonogramCarriesTheMetalGradient) {
         {{17, 24}, 160},  // low on the stem (t 0.62)
     };
     for (const Case& c : cases) {
-        const QColor got = image.pixelColor((QPointF(c.pixel) * dpr + QPointF(0.5, 0.5)).toPoint());
+        const QColor got = image.pixelColor((QPointF(c.pixel) * dpr).toPoint());
         SCOPED_TRACE(testing::Message() << c.pixel.x() << ", " << c.pixel.y());
         EXPECT_NEAR(got.red(), c.red, 8);
         EXPECT_GT(got.blue(), got.red());  // the cool metal tint

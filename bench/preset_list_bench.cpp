@@ -1,7 +1,7 @@
 // The preset list of the real window with a large bank: how long opening it keeps the window busy
 // (from the click's state change to the first frame that shows the list) and how much memory the
-// open list adds, and what a new name list (a bank change) costs. The window runs offscreen
-// unless QT_QPA_PLATFORM says otherwise.
+// open list adds, and what a new name list (a bank change) costs in the window and through the
+// editor's path. The window runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "editor_kit/param_display.h"
 #include "main_window.h"
 
 Q_IMPORT_QML_PLUGIN(Tarvex_UiPlugin)
@@ -117,6 +120,29 @@ void BM_new_name_list(benchmark::State& state) {
     }
 }
 
+// The same through the editor's path: its list of names, converted and handed to the window.
+void BM_editor_name_list(benchmark::State& state) {
+    const int user_presets = static_cast<int>(state.range(0));
+    std::unique_ptr<MainWindow> window = shown_window(user_presets);
+    if (!window) {
+        state.SkipWithError("the window could not be built");
+        return;
+    }
+    std::vector<std::string> lists[2];
+    for (int k = 0; k < 2; ++k)
+        for (const QString& name : bank_names(user_presets + 1 - k))
+            lists[k].push_back(name.toStdString());
+    int next = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        editor_kit::set_preset_list(*window, lists[next], std::nullopt);
+        next_frame(window->window());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) * 1e-9);
+        next = 1 - next;
+    }
+}
+
 BENCHMARK(BM_open_preset_list)
     ->Arg(10000)
     ->Arg(100000)
@@ -124,6 +150,12 @@ BENCHMARK(BM_open_preset_list)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_new_name_list)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_editor_name_list)
     ->Arg(10000)
     ->Arg(100000)
     ->UseManualTime()

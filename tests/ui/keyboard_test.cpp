@@ -166,6 +166,57 @@ TEST_F(KeyboardTest, BuildsTheKeysOfFourOctaves) {
     grab_to("keyboard_idle.png");
 }
 
+// The frame's border and rounded corners show around the keys: its 1-pixel border on all four
+// sides, the corners outside the inner radius of 5 dark, the keys inside them.
+TEST_F(KeyboardTest, KeysAreCutToTheFramesRoundedInside) {
+    load_keyboard();
+    const QImage image = grab_to("keyboard_frame.png");
+    const qreal dpr = window_->devicePixelRatio();
+    auto red = [&](int x, int y) {  // of the keyboard's pixel (x, y)
+        return image.pixelColor((QPointF(at(x, y)) * dpr).toPoint()).red();
+    };
+    struct Case {
+        int x, y;
+        int low, high;  // bounds of the red channel
+    } cases[] = {
+        // The border (0x3a2f10) on the four sides, where the keys reached before.
+        {435, 0, 0x30, 0x44},
+        {435, 79, 0x30, 0x44},
+        {0, 40, 0x30, 0x44},
+        {869, 40, 0x30, 0x44},
+        // The four corners outside the rounded inside, and the keys just within it.
+        {1, 1, 0x00, 0x50},
+        {868, 1, 0x00, 0x50},
+        {1, 78, 0x00, 0x50},
+        {868, 78, 0x00, 0x50},
+        {4, 4, 0xc0, 0xff},
+        {865, 4, 0xc0, 0xff},
+        {4, 75, 0xc0, 0xff},
+        {865, 75, 0xc0, 0xff},
+        {1, 40, 0xc0, 0xff},  // white key 0 right inside the border
+    };
+    for (const Case& c : cases) {
+        const int r = red(c.x, c.y);
+        EXPECT_GE(r, c.low) << c.x << ", " << c.y;
+        EXPECT_LE(r, c.high) << c.x << ", " << c.y;
+    }
+    // The border takes no press away: its pixels still play their key.
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, at(0, 40));
+    ASSERT_EQ(on_->count(), 1);
+    EXPECT_EQ(on_->at(0).at(0).toInt(), 36);
+}
+
+TEST(KeyboardLayoutTest, FrameCornerCaps) {
+    KeyboardLayout k;
+    EXPECT_EQ(k.frame_corner_caps(100, 80, 6, 1),
+              "M 1 1 L 6 1 A 5 5 0 0 0 1 6 Z M 99 1 L 99 6 A 5 5 0 0 0 94 1 Z "
+              "M 99 79 L 94 79 A 5 5 0 0 0 99 74 Z M 1 79 L 1 74 A 5 5 0 0 0 6 79 Z");
+    EXPECT_EQ(k.frame_corner_caps(100, 80, 1, 1), "");  // square inside
+    EXPECT_EQ(k.frame_corner_caps(9, 80, 6, 1), "");    // too narrow for two corners
+    EXPECT_EQ(k.frame_corner_caps(0, 0, 6, 1), "");
+    EXPECT_EQ(k.frame_corner_caps(std::nan(""), 80, 6, 1), "");
+}
+
 TEST_F(KeyboardTest, PressAndReleaseSendOneNotePair) {
     load_keyboard();
     struct Case {

@@ -2,6 +2,7 @@
 // save field, ARP focus outline, arpeggiator panel, preset list) and the change trackers that
 // keep its controls following the window's values after the user has moved them.
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include "main_window_fixture.h"
 
@@ -149,6 +150,30 @@ TEST_F(WindowChildren, PresetListLiesAboveTheArpPanel) {
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.last().at(0).toString(), "BASS | Sub Profundo");
     EXPECT_TRUE(get("arp_panel_open").toBool());  // the click never reached the backdrop
+}
+
+// With the arpeggiator panel or the preset list open, the wheel over their backdrop turns none
+// of the knobs beneath.
+TEST_F(WindowChildren, OpenOverlaysTakeTheWheel) {
+    QSignalSpy changed(qwindow(), SIGNAL(param_changed(QString, int, double)));
+    QQuickItem* cutoff = knob("FilterCutoffKnob");
+    const QPoint at = quick_fixture::centre_of(item("FilterCutoffKnob"));
+    auto wheel = [&] {
+        QWheelEvent event(at, qwindow()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(qwindow(), &event);
+    };
+    for (const char* overlay : {"arp_panel_open", "preset_browser_open"}) {
+        SCOPED_TRACE(overlay);
+        set(overlay, true);
+        wheel();
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_FLOAT_EQ(cutoff->property("value").toFloat(), 0.2425f);
+        set(overlay, false);
+    }
+    wheel();  // nothing open: the knob turns
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FLOAT_EQ(cutoff->property("value").toFloat(), 0.2625f);
 }
 
 class WindowTrackers : public main_window_fixture::MainWindowFixture {};

@@ -1,6 +1,8 @@
 // Where the assembled window puts its elements, in window coordinates: at the design size, in a
 // larger window (content centred, the floating children over the whole window), the window's
 // size limits, and PNG renders of the window in its main states (<build>/tests/ui/renders).
+#include <QSignalSpy>
+
 #include "main_window_fixture.h"
 
 namespace {
@@ -116,6 +118,28 @@ TEST_F(WindowLayout, ALargerWindowCentresTheContentOnly) {
         expect_near(window_rect(item("ArpPanelBody")), {300, 400, 720, 270});
         expect_near(window_rect(item("PresetBrowserOverlay")), whole);
     }
+}
+
+// At 1500 x 900 the open preset list still catches every click, also below the design's 780 (a
+// key there must not play), and the margins around the content are the backdrop's colour.
+TEST_F(WindowLayout, AnEnlargedWindowStaysCoveredAndEvenlyDark) {
+    resize({1500, 900});
+    const QImage image = grab_to("main_window_enlarged.png");
+    const qreal dpr = qwindow()->devicePixelRatio();
+    for (QPointF margin : {QPointF(5, 5), QPointF(1495, 450), QPointF(750, 895)})
+        EXPECT_EQ(image.pixel((margin * dpr).toPoint()), 0xff060605) << margin.x() << margin.y();
+    // The content's own backdrop, for comparison.
+    EXPECT_EQ(image.pixel((QPointF(95, 65) * dpr).toPoint()), 0xff060605);
+
+    QSignalSpy note_on(qwindow(), SIGNAL(note_on(int, double)));
+    const QPointF key_below_780(window_rect(item("Keyboard")).center().x(), 790);
+    ASSERT_TRUE(window_rect(item("Keyboard")).contains(key_below_780));
+    set("preset_browser_open", true);
+    click(key_below_780);
+    EXPECT_EQ(note_on.count(), 0);
+    EXPECT_FALSE(get("preset_browser_open").toBool());
+    click(key_below_780);  // closed: the key plays again
+    EXPECT_EQ(note_on.count(), 1);
 }
 
 // Pieces that only accept one size: the save field (160 x 30) and the preset rows (24 high).

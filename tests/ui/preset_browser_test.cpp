@@ -1,8 +1,11 @@
-// The preset browser: list heights and scrolling, the marked row, row and backdrop clicks.
+// The preset browser: list heights and scrolling, the marked row, row and backdrop clicks, and
+// a long list that builds only the rows in view.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
 #include "preset_list_layout.h"
+#include "preset_rows_model.h"
 #include "quick_fixture.h"
 #include "ui_palette.h"
 
@@ -61,6 +64,78 @@ TEST(PresetListLayoutTest, ScrollPositionAndThumb) {
         EXPECT_FLOAT_EQ(l.thumb_y(396, h, 0), 0.0f);
         EXPECT_NEAR(l.thumb_y(396, h, 1), c.travel, 0.01) << c.rows;
     }
+}
+
+// The rows a view shows at least partly: row i spans 4 + 26 i to 28 + 26 i.
+TEST(PresetListLayoutTest, RowsInView) {
+    PresetListLayout l;
+    struct Case {
+        double content_y, view_height;
+        int rows, first, end;
+    } cases[] = {
+        {0, 396, 5, 0, 5},       // all fit
+        {0, 396, 36, 0, 16},     // the 16th row shows its top 2 pixels
+        {27, 396, 36, 0, 17},    // row 0's last pixel row still shows
+        {28, 396, 36, 1, 17},    // and now it has gone
+        {546, 396, 36, 20, 36},  // scrolled to the end
+        {0, 8, 0, 0, 0},         // no names
+        {1e9, 396, 36, 36, 36},  // beyond the end: nothing
+        {-50, 396, 36, 0, 14},   // pulled below the top
+        {std::nan(""), 396, 36, 0, 16},
+        {0, std::nan(""), 36, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.content_y << " " << c.view_height << " " << c.rows);
+        EXPECT_EQ(l.first_visible_row(c.content_y, c.rows), c.first);
+        EXPECT_EQ(l.visible_row_end(c.content_y, c.view_height, c.rows), c.end);
+    }
+}
+
+// The built rows follow the window by their ends only; new names rebuild them.
+TEST(PresetRowsModelTest, WindowMovesByItsEnds) {
+    PresetRowsModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const int list_index = model.roleNames().key("list_index");
+    const int name = model.roleNames().key("name");
+    auto first_built = [&] { return model.data(model.index(0), list_index).toInt(); };
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    QStringList list;
+    for (int i = 0; i < 1000; ++i)
+        list << QString("P%1").arg(i);
+    model.set_end(16);
+    model.set_names(list);
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(model.rowCount(), 16);
+    EXPECT_EQ(model.data(model.index(15), name).toString(), "P15");
+
+    model.set_first(1);  // scrolled down by one row
+    model.set_end(17);
+    EXPECT_EQ(model.rowCount(), 16);
+    EXPECT_EQ(first_built(), 1);
+    EXPECT_EQ(model.data(model.index(15), name).toString(), "P16");
+    model.set_first(0);  // and back up
+    model.set_end(16);
+    EXPECT_EQ(first_built(), 0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(removed.count(), 2);
+
+    model.set_first(990);  // a jump keeps nothing; the window is cut at the list's end
+    model.set_end(1006);
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(first_built(), 990);
+    EXPECT_EQ(resets.count(), 1);
+    model.set_names(QStringList(list));  // the same names again: nothing to do
+    EXPECT_EQ(resets.count(), 1);
+    model.set_names(list.mid(0, 995));
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(model.rowCount(), 5);
+    model.set_names({});
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 QStringList names(int n) {
@@ -280,6 +355,28 @@ TEST_F(PresetBrowserTest, LongListScrollsWithAMark) {
     root_->setProperty("browser_open", false);
     root_->setProperty("browser_open", true);
     EXPECT_DOUBLE_EQ(in_popup("PresetBrowserList")->property("contentY").toDouble(), 0.0);
+}
+
+// Ten thousand names build only the rows in view, wherever the list is scrolled; a row deep in
+// the list sits at its place, shows its mark and is chosen like any other.
+TEST_F(PresetBrowserTest, ALongListBuildsOnlyTheRowsInView) {
+    open(names(10000), "Preset 5003");
+    QQuickItem* rows = in_popup("PresetBrowserRows");
+    EXPECT_EQ(rows->property("count").toInt(), 16);
+    QQuickItem* list = in_popup("PresetBrowserList");
+    list->setProperty("contentY", 26.0 * 5000);
+    // Rows 4999 and 5015 show 2 pixels each at the edges, rows 5000 to 5014 fully.
+    EXPECT_EQ(rows->property("count").toInt(), 17);
+    QQuickItem* deep = row(3);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->property("name").toString(), "Preset 5003");
+    EXPECT_DOUBLE_EQ(deep->y(), 4.0 + 26 * 5002);
+    EXPECT_TRUE(marked(3));
+    EXPECT_FALSE(marked(2));
+    EXPECT_NEAR(find("PresetBrowserScrollThumb")->y(), 374.0 * 5000 * 26 / (260006.0 - 396.0),
+                0.01);
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, row_point(5003));
+    EXPECT_EQ(log(), (QStringList{"selected Preset 5004, marked Preset 5004", "close"}));
 }
 
 TEST_F(PresetBrowserTest, LongNamesAreElidedAndStillChosenWhole) {

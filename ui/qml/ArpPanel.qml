@@ -26,11 +26,13 @@ Item {
         objectName: "ArpPanelBackdrop"
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        // Every button is taken, so no press reaches the controls beneath; a left click closes.
+        // Every button and the wheel are taken, so nothing reaches the controls beneath; a left
+        // click closes.
         acceptedButtons: Qt.AllButtons
         onClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton) panel.close()
         }
+        onWheel: (wheel) => { wheel.accepted = true }
     }
 
     BoxShadow {

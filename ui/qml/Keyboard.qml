@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Tarvex.Ui
 
 // The playable four-octave keyboard. A press plays the note of the key under the pointer until
@@ -59,53 +60,81 @@ Rectangle {
         }
     }
 
+    // The keys are cut to the frame's inner rounded shape, so its border and rounded corners
+    // show: clipped to the rectangle inside the border, with the rounded corners' outside covered
+    // in the border colour above them. (A clip is rectangular in both scene graphs.)
     Item {
         id: keys_clip
         objectName: "KeyboardClip"
-        width: keyboard.width
-        height: keyboard.height
+        x: keyboard.border.width
+        y: keyboard.border.width
+        width: Math.max(0, keyboard.width - 2 * keyboard.border.width)
+        height: Math.max(0, keyboard.height - 2 * keyboard.border.width)
         clip: true
 
-        Repeater {
-            id: white_keys
-            objectName: "WhiteKeys"
-            model: CountModel { count: KeyboardLayout.white_key_count(keyboard.octaves) }
-            delegate: WhiteKey {
-                note: KeyboardLayout.white_key_note(keyboard.lowest_note, index,
-                                                    keyboard.white_key_offsets)
-                x: KeyboardLayout.white_key_x(index, keyboard.white_key_width)
-                slot_width: keyboard.white_key_width
-                height: keyboard.height
-                held_notes: keyboard.held_notes
+        // The keys in the keyboard's own coordinates.
+        Item {
+            x: -keys_clip.x
+            y: -keys_clip.y
+            width: keyboard.width
+            height: keyboard.height
+
+            Repeater {
+                id: white_keys
+                objectName: "WhiteKeys"
+                model: CountModel { count: KeyboardLayout.white_key_count(keyboard.octaves) }
+                delegate: WhiteKey {
+                    note: KeyboardLayout.white_key_note(keyboard.lowest_note, index,
+                                                        keyboard.white_key_offsets)
+                    x: KeyboardLayout.white_key_x(index, keyboard.white_key_width)
+                    slot_width: keyboard.white_key_width
+                    height: keyboard.height
+                    held_notes: keyboard.held_notes
+                }
+            }
+
+            Repeater {
+                id: black_keys
+                objectName: "BlackKeys"
+                model: CountModel { count: KeyboardLayout.black_key_count(keyboard.octaves) }
+                delegate: BlackKey {
+                    slot: KeyboardLayout.black_key_slot(index, keyboard.black_key_slots)
+                    note: KeyboardLayout.black_key_note(keyboard.lowest_note, index,
+                                                        keyboard.black_key_offsets)
+                    x: KeyboardLayout.black_key_x(slot, keyboard.white_key_width)
+                    width: keyboard.black_key_width
+                    height: keyboard.height * 0.55
+                    held_notes: keyboard.held_notes
+                }
             }
         }
+    }
 
-        Repeater {
-            id: black_keys
-            objectName: "BlackKeys"
-            model: CountModel { count: KeyboardLayout.black_key_count(keyboard.octaves) }
-            delegate: BlackKey {
-                slot: KeyboardLayout.black_key_slot(index, keyboard.black_key_slots)
-                note: KeyboardLayout.black_key_note(keyboard.lowest_note, index,
-                                                    keyboard.black_key_offsets)
-                x: KeyboardLayout.black_key_x(slot, keyboard.white_key_width)
-                width: keyboard.black_key_width
-                height: keyboard.height * 0.55
-                held_notes: keyboard.held_notes
+    Shape {
+        objectName: "KeyboardFrameCorners"
+        anchors.fill: parent
+        antialiasing: true
+
+        ShapePath {
+            strokeColor: "transparent"
+            fillColor: keyboard.border.color
+            PathSvg {
+                path: KeyboardLayout.frame_corner_caps(keyboard.width, keyboard.height,
+                                                       keyboard.radius, keyboard.border.width)
             }
         }
+    }
 
-        // One pointer area over all keys: the press finds its key by position, and the grab
-        // keeps the release with that press wherever the pointer goes.
-        MouseArea {
-            objectName: "KeyboardPointer"
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            cursorShape: Qt.PointingHandCursor
-            onPressed: mouse => press.begin(mouse.x, mouse.y)
-            onReleased: press.end()
-            onCanceled: press.end()
-        }
+    // One pointer area over the whole keyboard, border included: the press finds its key by
+    // position, and the grab keeps the release with that press wherever the pointer goes.
+    MouseArea {
+        objectName: "KeyboardPointer"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        cursorShape: Qt.PointingHandCursor
+        onPressed: mouse => press.begin(mouse.x, mouse.y)
+        onReleased: press.end()
+        onCanceled: press.end()
     }
 
     // A new octave count rebuilds the key rows, so the pressed key is gone.

@@ -53,18 +53,23 @@ Rectangle {
                 layer.enabled: true
                 layer.samples: 4
 
+                // The 5-wide stroke with round caps and joins, filled as an outline, since a
+                // shape's stroke takes one colour only and the metal runs through four.
                 ShapePath {
-                    fillColor: "transparent"
-                    strokeWidth: 5
-                    capStyle: ShapePath.RoundCap
-                    joinStyle: ShapePath.RoundJoin
-                    // Qt 6.4 strokes only in a solid colour: the light middle of the metal
-                    // gradient (0xfff6f8f9 ... 0xff6f787d at 135 degrees).
-                    strokeColor: "#cfd6d9"
+                    strokeColor: "transparent"
+                    fillRule: ShapePath.WindingFill
+                    fillGradient: LinearGradient {
+                        x1: 0; y1: 0; x2: 64; y2: 64
+                        GradientStop { position: 0; color: "#f6f8f9" }
+                        GradientStop { position: 0.35; color: "#cfd6d9" }
+                        GradientStop { position: 0.65; color: "#9aa3a8" }
+                        GradientStop { position: 1; color: "#6f787d" }
+                    }
                     // A capital T: the bar with rounded shoulders, then the stem curling left.
                     PathSvg {
-                        path: "M 17 19 Q 17 14 22 14 L 44 14 Q 49 14 49 19 "
-                              + "M 33 14 L 33 48 Q 33 53 28 53"
+                        path: StrokeOutline.round_stroke(
+                                  "M 17 19 Q 17 14 22 14 L 44 14 Q 49 14 49 19 "
+                                  + "M 33 14 L 33 48 Q 33 53 28 53", 5)
                     }
                 }
             }

@@ -16,7 +16,8 @@ Window {
     height: 780
     minimumWidth: 1320
     minimumHeight: 780
-    color: UiPalette.deep_fill
+    // The margins of an enlarged window continue the content's backdrop.
+    color: "#060605"
     visible: false
 
     // Parameter values, in parameter list order; until the editor's first refresh they hold the
@@ -243,7 +244,8 @@ Window {
         list_y: root.preset_box_anchor.y + 34
         list_width: 140
         max_list_height: 420
-        min_cover_height: 780
+        // The click-catcher covers the whole window, also an enlarged one.
+        min_cover_height: Math.max(780, root.height)
         onClose: root.preset_browser_open = false
         onSelected: (name) => root.preset_selected(name)
     }

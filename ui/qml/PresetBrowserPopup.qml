@@ -32,14 +32,15 @@ Rectangle {
     MouseArea {
         objectName: "PresetBrowserBackdrop"
         anchors.fill: parent
-        // A press of any button stays here rather than reaching a control beneath the browser
-        // (knobs and keys answer every button); only a left click closes it.
+        // A press of any button and the wheel stay here rather than reaching a control beneath
+        // the browser (knobs and keys answer every button); only a left click closes it.
         acceptedButtons: Qt.AllButtons
         cursorShape: Qt.PointingHandCursor
         onClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton && popup.overlay)
                 popup.overlay.close()
         }
+        onWheel: (wheel) => { wheel.accepted = true }
     }
 
     BoxShadow {
@@ -93,9 +94,15 @@ Rectangle {
                 width: popup.panel_width - 2
                 height: popup.content_height
 
+                // Only the rows in view are built, however long the list.
                 Repeater {
                     objectName: "PresetBrowserRows"
-                    model: popup.overlay ? popup.overlay.names : []
+                    model: PresetRowsModel {
+                        names: popup.overlay ? popup.overlay.names : []
+                        first: PresetListLayout.first_visible_row(list.contentY, count)
+                        end: PresetListLayout.visible_row_end(list.contentY, list.height, count)
+                        readonly property int count: popup.overlay ? popup.overlay.row_count : 0
+                    }
                     delegate: PresetBrowserRow {
                         overlay: popup.overlay
                     }

@@ -6,15 +6,14 @@ import Tarvex.Ui
 Rectangle {
     id: row
 
-    required property int index
-    required property string modelData
-    readonly property string name: modelData
+    required property int list_index  // place in the whole list
+    required property string name
     property Item overlay  // the PresetBrowserOverlay
 
     readonly property real list_width: overlay ? overlay.list_width : 0
 
     x: 4
-    y: PresetListLayout.row_y(index)
+    y: PresetListLayout.row_y(list_index)
     width: list_width - 10
     height: 24
     radius: 4

@@ -107,3 +107,21 @@ int KeyboardLayout::note_at(const KeyboardShape& shape, double x, double y) cons
     }
     return -1;
 }
+
+QString KeyboardLayout::frame_corner_caps(double width, double height, double radius,
+                                          double border) const {
+    const double r = radius - std::max(border, 0.0);
+    const double left = border, top = border, right = width - border, bottom = height - border;
+    if (!(r > 0.0) || !(right - left >= 2.0 * r) || !(bottom - top >= 2.0 * r)) return {};
+    auto n = [](double v) { return QString::number(v, 'g', 10); };
+    // From a corner along one edge to the arc, along the arc to the other edge, and back.
+    auto cap = [&](double cx, double cy, double ex, double ey, double ax, double ay) {
+        return QString("M %1 %2 L %3 %4 A %5 %5 0 0 0 %6 %7 Z ")
+            .arg(n(cx), n(cy), n(ex), n(ey), n(r), n(ax), n(ay));
+    };
+    return (cap(left, top, left + r, top, left, top + r) +
+            cap(right, top, right, top + r, right - r, top) +
+            cap(right, bottom, right - r, bottom, right, bottom - r) +
+            cap(left, bottom, left, bottom - r, left + r, bottom))
+        .trimmed();
+}

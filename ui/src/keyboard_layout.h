@@ -44,6 +44,14 @@ class KeyboardLayout : public QObject {
     // True for the notes that carry the "C" label.  [any thread]
     Q_INVOKABLE bool is_c(int note) const;
 
+    // The keys are cut to the frame's inner rounded shape: a rectangle `border` inside the
+    // keyboard with corners of radius `radius` − `border`. The keys' clip is that rectangle; these
+    // are the four pieces between its corners and the rounded ones, as SVG path data, which the
+    // frame's border colour covers. Empty when the corners have no radius or do not fit.
+    // [any thread]
+    Q_INVOKABLE QString frame_corner_caps(double width, double height, double radius,
+                                          double border) const;
+
     // The note of the key under (x, y) in the keyboard's coordinates, or -1 where no key is (the
     // gaps between white keys, outside the keyboard). Black keys lie over white keys and win
     // where they overlap them.  [any thread]

@@ -33,6 +33,23 @@ float PresetListLayout::row_y(int index) const {
     return static_cast<float>(kPadding + (kRowHeight + kSpacing) * index);
 }
 
+int PresetListLayout::first_visible_row(double content_y, int rows) const {
+    if (!std::isfinite(content_y)) content_y = 0.0;  // taken as the top
+    // Row i ends at 4 + 26 i + 24; it shows while that lies below the view's top.
+    double first = std::floor((content_y - kPadding - kRowHeight) / (kRowHeight + kSpacing)) + 1.0;
+    first = std::clamp(first, 0.0, static_cast<double>(std::max(rows, 0)));
+    return static_cast<int>(first);
+}
+
+int PresetListLayout::visible_row_end(double content_y, double view_height, int rows) const {
+    const int first = first_visible_row(content_y, rows);
+    if (!std::isfinite(content_y)) content_y = 0.0;
+    // Row i starts at 4 + 26 i; it shows while that lies above the view's bottom.
+    double end = std::ceil((content_y + view_height - kPadding) / (kRowHeight + kSpacing));
+    if (!(end > first)) return first;  // NaN as well
+    return static_cast<int>(std::min(end, static_cast<double>(std::max(rows, 0))));
+}
+
 float PresetListLayout::list_height(int rows, double max_list_height) const {
     return static_cast<float>(
         std::min(static_cast<double>(content_height(rows)), fit(max_list_height)));

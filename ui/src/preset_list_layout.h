@@ -19,6 +19,11 @@ class PresetListLayout : public QObject {
     Q_INVOKABLE float content_height(int rows) const;
     // Top of row `index` inside the row column.  [any thread]
     Q_INVOKABLE float row_y(int index) const;
+    // The rows that a view of `view_height` scrolled by `content_y` shows, at least partly:
+    // from `first_visible_row` up to, not including, `visible_row_end`, within 0 to `rows`.
+    // [any thread]
+    Q_INVOKABLE int first_visible_row(double content_y, int rows) const;
+    Q_INVOKABLE int visible_row_end(double content_y, double view_height, int rows) const;
     // Visible height: the content, bounded by the largest whole number of rows that fits into
     // `max_list_height` (never below one row).  [any thread]
     Q_INVOKABLE float list_height(int rows, double max_list_height) const;

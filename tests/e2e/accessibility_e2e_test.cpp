@@ -165,11 +165,20 @@ class AccessibilityE2E : public ::testing::Test {
     std::unique_ptr<QDBusConnection> a11y_;
 };
 
-TEST_F(AccessibilityE2E, AScreenReaderSetsTheNameFieldsTextAndSelection) {
+TEST_F(AccessibilityE2E, AScreenReaderSetsTheNameFieldsTextAndSelectionAndIsOfferedNoAction) {
     ASSERT_NO_FATAL_FAILURE(start());
     const std::optional<Node> program = program_node();
     ASSERT_TRUE(program) << "the program did not register with the accessibility bus\n"
                          << program_->err();
+    // The captions offer nothing to do either.
+    std::vector<Node> labels;
+    find(*program, "label", labels);
+    EXPECT_GE(labels.size(), 101u);
+    for (const Node& label : labels)
+        EXPECT_FALSE(interfaces(label).contains("org.a11y.atspi.Action"))
+            << label.path.toStdString();
+    EXPECT_EQ(property(labels.at(0), kAccessible, "Name").toString(), "Tarvex");
+
     std::vector<Node> inputs;
     find(*program, "text", inputs);  // the role of a text input
     ASSERT_EQ(inputs.size(), 1u);

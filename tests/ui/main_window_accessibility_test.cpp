@@ -127,6 +127,9 @@ TEST_F(WindowAccessibility, NothingButTextsIsExposed) {
                 EXPECT_TRUE(e.iface->text(QAccessible::Description).isEmpty());
             }
             inputs += e.role == QAccessible::EditableText ? 1 : 0;
+            // No element offers an action (press, focus, …); the input's two edits go through
+            // its text interfaces.
+            EXPECT_FALSE(e.iface->actionInterface()) << e.name.toStdString();
         }
         EXPECT_EQ(inputs, 1) << open;
     }
@@ -239,7 +242,6 @@ TEST_F(WindowAccessibility, TheNameInputTakesAClientsTextAndSelection) {
     ASSERT_TRUE(input);
     EXPECT_EQ(input, QAccessible::queryAccessibleInterface(input_item));
     EXPECT_GE(input->parent()->indexOfChild(input), 0);
-    EXPECT_FALSE(input->actionInterface());  // no press or focus action: only the two edits
     QAccessibleTextInterface* text = input->textInterface();
     QAccessibleEditableTextInterface* editable = input->editableTextInterface();
     ASSERT_TRUE(text && editable);

@@ -71,7 +71,7 @@ Rectangle {
         // An input has no caption; accessibility reads its text as its value, and a client's
         // new text and selection go to the field's handlers above.
         Accessible.role: Accessible.EditableText
-        Component.onCompleted: SaveNameAccessible.attach(name_input, field)
+        Component.onCompleted: WindowAccessibility.attach_save_name(name_input, field)
     }
 
     Rectangle {

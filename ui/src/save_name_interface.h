@@ -1,47 +1,23 @@
-// The accessible interface of the preset save field's name input (singleton
-// `SaveNameAccessible` in QML). Qt Quick's own interface for a text input ignores a client's
-// request to set the selection; this one hands both editing requests to the field's handlers: a
-// new text to `set_value(text)`, a selection to `select_range(anchor, cursor)` in UTF-8 byte
-// offsets. It offers no other action: no caret move, partial edit or focus action.
+// The accessible interface of the preset save field's name input. Qt Quick's own interface for a
+// text input ignores a client's request to set the selection; this one hands both editing
+// requests to the field's handlers: a new text to `set_value(text)`, a selection to
+// `select_range(anchor, cursor)` in UTF-8 byte offsets. It offers no other action: no caret
+// move, partial edit or focus action. Offsets are Qt's: UTF-16 positions in the input's text.
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
-#include <QAccessibleObject>
-#include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 
-class SaveNameAccessible : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+#include "quick_leaf_interface.h"
 
-  public:
-    using QObject::QObject;
-
-    // [UI thread] Gives `input` (a TextInput) this interface, with `field` as the receiver of its
-    // requests; replaces an interface that Qt Quick made for it earlier.
-    Q_INVOKABLE void attach(QQuickItem* input, QQuickItem* field);
-};
-
-// The interface itself; made by the factory that `attach` installs. Offsets are Qt's: UTF-16
-// positions in the input's text.
-class SaveNameInterface : public QAccessibleObject,
+class SaveNameInterface : public QuickLeafInterface,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
   public:
     SaveNameInterface(QQuickItem* input, QQuickItem* field);
 
     bool isValid() const override;
-    QWindow* window() const override;
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text t, const QString& text) override;
-    QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::EditableText; }
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -67,9 +43,8 @@ class SaveNameInterface : public QAccessibleObject,
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
   private:
-    QQuickItem* input() const { return static_cast<QQuickItem*>(object()); }
     QString current_text() const;
-    QRect screen_rect(const QRectF& item_rect) const;
+    QRectF position_rect(int position) const;
 
     QPointer<QQuickItem> field_;
 };

@@ -253,7 +253,8 @@ TEST_F(WindowAccessibility, TheNameInputTakesAClientsTextAndSelection) {
         QString selected;
         int cursor;
     } cases[] = {
-        {0, 3, QString::fromUtf8("h\u00e9l"), 3},  // the Part's (0, 3) example, with a 2-byte "é"
+        // The first three characters ("é" is two bytes of UTF-8: the handler gets 0 and 4).
+        {0, 3, QString::fromUtf8("h\u00e9l"), 3},
         {6, 1, QString::fromUtf8("\u00e9llo\u20ac"), 1},  // anchor after the cursor
         {0, 7, QString::fromUtf8("h\u00e9llo\u20acx"), 7},
         {4, 4, "", 4},

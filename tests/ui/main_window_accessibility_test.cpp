@@ -4,6 +4,7 @@
 // walks it.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QSignalSpy>
 #include <optional>
 
 #include "main_window_fixture.h"
@@ -126,6 +127,9 @@ TEST_F(WindowAccessibility, NothingButTextsIsExposed) {
                 EXPECT_TRUE(e.iface->text(QAccessible::Description).isEmpty());
             }
             inputs += e.role == QAccessible::EditableText ? 1 : 0;
+            // No element offers an action (press, focus, …); the input's two edits go through
+            // its text interfaces.
+            EXPECT_FALSE(e.iface->actionInterface()) << e.name.toStdString();
         }
         EXPECT_EQ(inputs, 1) << open;
     }
@@ -225,6 +229,63 @@ TEST_F(WindowAccessibility, ComponentTextsAnswerWhileTheyExist) {
     set("preset_browser_open", true);
     EXPECT_EQ(names_inside("PresetBrowserRow"),
               (QStringList{"Init Moskel Zorp", "BASS | Sub Profundo"}));
+}
+
+// What a screen reader's edits do to the name input, called as the platform bridge calls them:
+// offsets are positions in the text (UTF-16), which the field's handler takes as UTF-8 bytes.
+TEST_F(WindowAccessibility, TheNameInputTakesAClientsTextAndSelection) {
+    QQuickItem* input_item = item("PresetSaveFieldInput");
+    set("save_as_name", QString::fromUtf8("h\u00e9llo\u20acx"));
+    QAccessibleInterface* input = nullptr;
+    for (const Element& e : elements())
+        if (e.role == QAccessible::EditableText) input = e.iface;
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input, QAccessible::queryAccessibleInterface(input_item));
+    EXPECT_GE(input->parent()->indexOfChild(input), 0);
+    QAccessibleTextInterface* text = input->textInterface();
+    QAccessibleEditableTextInterface* editable = input->editableTextInterface();
+    ASSERT_TRUE(text && editable);
+    EXPECT_EQ(text->characterCount(), 7);
+    EXPECT_EQ(text->text(1, 5), QString::fromUtf8("\u00e9llo"));
+
+    struct Case {
+        int start, end;
+        QString selected;
+        int cursor;
+    } cases[] = {
+        // The first three characters ("é" is two bytes of UTF-8: the handler gets 0 and 4).
+        {0, 3, QString::fromUtf8("h\u00e9l"), 3},
+        {6, 1, QString::fromUtf8("\u00e9llo\u20ac"), 1},  // anchor after the cursor
+        {0, 7, QString::fromUtf8("h\u00e9llo\u20acx"), 7},
+        {4, 4, "", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        text->setSelection(0, c.start, c.end);
+        EXPECT_EQ(input_item->property("selectedText").toString(), c.selected);
+        EXPECT_EQ(text->cursorPosition(), c.cursor);
+        EXPECT_EQ(text->selectionCount(), c.selected.isEmpty() ? 0 : 1);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(end - start, c.selected.size());
+    }
+    text->addSelection(1, 2);  // one selection at most: adding sets it
+    EXPECT_EQ(input_item->property("selectedText").toString(), QString::fromUtf8("\u00e9"));
+    text->setSelection(1, 0, 3);  // there is no second selection
+    EXPECT_EQ(input_item->property("selectedText").toString(), QString::fromUtf8("\u00e9"));
+
+    // Only a new whole text is taken; it raises the input's edited callback like typing does.
+    QSignalSpy edited(input_item, SIGNAL(textEdited()));
+    editable->insertText(0, "x");
+    editable->deleteText(0, 2);
+    editable->replaceText(1, 3, "ab");
+    text->setCursorPosition(0);
+    EXPECT_EQ(get("save_as_name").toString(), QString::fromUtf8("h\u00e9llo\u20acx"));
+    EXPECT_EQ(edited.count(), 0);
+    editable->replaceText(0, text->characterCount(), "Lead");
+    EXPECT_EQ(get("save_as_name").toString(), "Lead");
+    EXPECT_EQ(input->text(QAccessible::Value), "Lead");
+    EXPECT_EQ(edited.count(), 1);
 }
 
 }  // namespace

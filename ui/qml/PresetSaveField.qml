@@ -68,8 +68,10 @@ Rectangle {
         selectedTextColor: system_palette.highlightedText
         verticalAlignment: TextInput.AlignVCenter
         clip: true
-        // An input has no caption; accessibility reads its text as its value.
+        // An input has no caption; accessibility reads its text as its value, and a client's
+        // new text and selection go to the field's handlers above.
         Accessible.role: Accessible.EditableText
+        Component.onCompleted: WindowAccessibility.attach_save_name(name_input, field)
     }
 
     Rectangle {

@@ -1,5 +1,7 @@
 #include "editor_kit/ui_loop.h"
 
+#include "editor_kit/scene_graph_choice.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -62,6 +64,7 @@ bool open_ui_loop(std::string* error) {
     static char* argv[] = {name, nullptr};
     auto* app = new QGuiApplication(argc, argv);
     app->setQuitOnLastWindowClosed(true);
+    choose_scene_graph();
     UiLoop& l = loop();
     std::lock_guard lock(l.mutex);
     l.context = new QObject;

@@ -1,0 +1,154 @@
+// The window looks the same under Qt Quick's software scene graph, which the editor picks where
+// OpenGL only rasterizes in software, as under its OpenGL one: both render the window in the same
+// states on a private X server, and every pixel that differs must lie on an anti-aliased edge.
+// The renders and a map of the differences stay in <build>/tests/e2e/scene_graph_renders.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/x_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Per channel, a difference up to this is a shade (gradient rounding, dithering), not a change.
+constexpr int kShade = 24;
+// A pixel lies on an edge when the luminance in its 5 × 5 neighbourhood spans at least this (the
+// OpenGL scene graph's text has coloured fringes up to two pixels wide; the software one's is
+// grey).
+constexpr int kEdge = 40;
+
+struct Region {
+    std::string name;
+    QRect rect;
+};
+
+std::vector<Region> read_regions(const std::filesystem::path& file) {
+    std::vector<Region> regions;
+    std::istringstream lines(test::read_file(file));
+    Region r;
+    int x, y, w, h;
+    while (lines >> r.name >> x >> y >> w >> h) {
+        r.rect = QRect(x, y, w, h);
+        regions.push_back(r);
+    }
+    return regions;
+}
+
+int max_channel_difference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Luminance span of the 5 × 5 neighbourhood of (x, y).
+int local_span(const QImage& image, int x, int y) {
+    int low = 255, high = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int px = std::clamp(x + dx, 0, image.width() - 1);
+            const int py = std::clamp(y + dy, 0, image.height() - 1);
+            const int l = qGray(image.pixel(px, py));
+            low = std::min(low, l);
+            high = std::max(high, l);
+        }
+    return high - low;
+}
+
+// True when `image` has a pixel within a shade of `colour` in the 3 × 3 neighbourhood of (x, y):
+// an edge that sits half a pixel apart lands on the next pixel in one of the renders.
+bool near_match(const QImage& image, int x, int y, QRgb colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) continue;
+            if (max_channel_difference(image.pixel(px, py), colour) <= kShade) return true;
+        }
+    return false;
+}
+
+struct Comparison {
+    int changed = 0;   // pixels that differ by more than a shade
+    int off_edge = 0;  // of those, the ones on no edge in either render
+    QImage map;        // red: off an edge, yellow: on an edge
+    std::map<std::string, int> off_edge_by_region;
+};
+
+Comparison compare(const QImage& reference, const QImage& other,
+                   const std::vector<Region>& regions) {
+    Comparison c;
+    c.map = reference.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const QRgb a = reference.pixel(x, y), b = other.pixel(x, y);
+            if (max_channel_difference(a, b) <= kShade) {
+                const int g = qGray(a) / 3;
+                c.map.setPixel(x, y, qRgb(g, g, g));
+                continue;
+            }
+            ++c.changed;
+            const bool edge = (near_match(other, x, y, a) && near_match(reference, x, y, b)) ||
+                              local_span(reference, x, y) >= kEdge ||
+                              local_span(other, x, y) >= kEdge;
+            c.map.setPixel(x, y, edge ? qRgb(255, 220, 0) : qRgb(255, 0, 0));
+            if (edge) continue;
+            ++c.off_edge;
+            std::string where = "outside the panels";
+            for (const Region& r : regions)
+                if (r.rect.contains(x, y)) where = r.name;
+            ++c.off_edge_by_region[where];
+        }
+    return c;
+}
+
+TEST(SceneGraphRender, WindowAndPanelsLookTheSameUnderTheSoftwareAndTheOpenGlSceneGraph) {
+    ASSERT_TRUE(test::on_path("Xvfb")) << "Xvfb is needed: run scripts/setup";
+    test::TempDir dir;
+    test::XServer x(dir);
+    ASSERT_TRUE(x.wait_until_ready(10s)) << x.log();
+    const std::filesystem::path out = std::filesystem::current_path() / "scene_graph_renders";
+    std::filesystem::remove_all(out);
+
+    // An empty value removes the variable, so each run has exactly one choice.
+    const std::pair<const char*, test::Env> graphs[] = {
+        {"opengl", {{"QSG_RHI_BACKEND", "opengl"}, {"QT_QUICK_BACKEND", ""}}},
+        {"software", {{"QT_QUICK_BACKEND", "software"}, {"QSG_RHI_BACKEND", ""}}},
+    };
+    for (const auto& [name, choice] : graphs) {
+        std::filesystem::create_directories(out / name);
+        test::Env env = choice;
+        env.emplace_back("DISPLAY", x.display());
+        env.emplace_back("QT_QPA_PLATFORM", "xcb");
+        test::ChildProcess render({MJZ_WINDOW_RENDER_PATH, (out / name).string()}, env, dir.path(),
+                                  name);
+        ASSERT_TRUE(render.wait_for_exit(60s)) << name;
+        ASSERT_EQ(render.exit_status(), 0) << name << ": " << render.err();
+    }
+
+    const std::vector<Region> regions = read_regions(out / "opengl" / "regions");
+    EXPECT_EQ(regions.size(), 9u);
+    for (const char* state : {"window", "values", "arp_panel", "preset_list", "enlarged"}) {
+        SCOPED_TRACE(state);
+        const QImage reference((out / "opengl" / (std::string(state) + ".png")).c_str());
+        const QImage software((out / "software" / (std::string(state) + ".png")).c_str());
+        ASSERT_FALSE(reference.isNull());
+        ASSERT_EQ(reference.size(), software.size());
+        const Comparison c = compare(reference, software, regions);
+        c.map.save((out / (std::string(state) + "_differences.png")).c_str());
+        std::ostringstream where;
+        for (const auto& [region, count] : c.off_edge_by_region)
+            where << region << " " << count << "; ";
+        EXPECT_EQ(c.off_edge, 0) << c.changed << " pixels differ, off an edge: " << where.str();
+        std::printf("%s: %d pixels differ, %d off an edge\n", state, c.changed, c.off_edge);
+    }
+}
+
+}  // namespace

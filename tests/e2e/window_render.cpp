@@ -1,0 +1,108 @@
+// Renders the editor window in a few states and writes each as PNG, for the test that compares
+// the scene graphs: window_render <dir>. The scene graph is whatever the environment chooses
+// (QT_QUICK_BACKEND, QSG_RHI_BACKEND); the display is DISPLAY's. Besides the PNGs, <dir>/regions
+// lists the rectangle of each panel in window pixels, one "name x y width height" a line.
+#include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTextStream>
+#include <cstdio>
+
+#include "main_window.h"
+
+Q_IMPORT_QML_PLUGIN(Tarvex_UiPlugin)
+
+namespace {
+
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// Lets bindings, loaders and the render loop settle, then grabs what the window shows.
+QImage settled_grab(QQuickWindow* window) {
+    QTest::qWait(150);
+    return window->grabWindow();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_render <dir>\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    auto created = MainWindow::create();
+    if (!created) {
+        std::fprintf(stderr, "window_render: %s\n", created.error().c_str());
+        return 1;
+    }
+    MainWindow& w = **created;
+    QQuickWindow* window = w.window();
+    w.show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "window_render: the window was not shown\n");
+        return 1;
+    }
+    auto save = [&](const char* name) {
+        const QImage image = settled_grab(window);
+        if (image.isNull() || !image.save(dir.filePath(QString(name) + ".png"))) {
+            std::fprintf(stderr, "window_render: no render of %s\n", name);
+            std::exit(1);
+        }
+    };
+
+    save("window");
+    QFile regions(dir.filePath("regions"));
+    if (!regions.open(QIODevice::WriteOnly)) return 1;
+    QTextStream lines(&regions);
+    const qreal dpr = window->devicePixelRatio();
+    for (const char* panel :
+         {"HeaderRow", "PerformPanel", "OscillatorPanel", "ControlOscPanel", "FilterPanel",
+          "OutputPanel", "VcaEnvelopePanel", "ControlEnvelopePanel", "KeyboardRow"}) {
+        QQuickItem* item = find_item(window->contentItem(), panel);
+        if (!item) continue;
+        const QRect r =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        lines << panel << ' ' << int(r.x() * dpr) << ' ' << int(r.y() * dpr) << ' '
+              << int(r.width() * dpr) << ' ' << int(r.height() * dpr) << '\n';
+    }
+    lines.flush();
+
+    // Lit rings, switches on, a change highlight, held keys, the patch cord moved.
+    w.set("filter_cutoff", 0.9);
+    w.set("filter_resonance", 0.77);
+    w.set("super_saw", 0.6);
+    w.set("anti_alias", true);
+    w.set("vca_hold_switch", true);
+    w.set("noise_sh", true);
+    w.set("filter_cutoff_highlight", true);
+    w.set("patch_target", 1);
+    w.set("held_notes", QVariantList{48, 52, 55, 61});
+    w.set("voice_count", 4);
+    w.set("save_as_name", "Pad");
+    save("values");
+
+    w.set("arp_panel_open", true);
+    save("arp_panel");
+    w.set("arp_panel_open", false);
+
+    w.set("preset_names", QStringList{"Init Moskel Zorp", "BASS | Sub Profundo", "PAD | Nube"});
+    w.set("preset_browser_open", true);
+    save("preset_list");
+    w.set("preset_browser_open", false);
+
+    window->resize(1500, 900);
+    save("enlarged");
+    return 0;
+}

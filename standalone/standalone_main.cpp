@@ -35,9 +35,9 @@ int run_named(const StandaloneOptions& options, const char* label,
 }  // namespace
 
 int standalone_main(int argc, const char* const* argv) {
-    // Before any thread exists, so that every thread inherits the blocked close signals and only
-    // the handler thread takes them.
-    block_close_signals();
+    // Already done before the constructors ran (main.cpp); again here for a caller other than
+    // the program, before it starts any thread.
+    prepare_process_signals();
     fw::init_logger();
 
     auto parsed = parse_command_line(std::span(argv, static_cast<std::size_t>(argc)));

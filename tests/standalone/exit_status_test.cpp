@@ -25,7 +25,8 @@ TEST(ExitStatus, Table) {
         {{"--help"}, 0, "Possible values:", "", ""},
         {{"--version"}, 2, "", "Usage: tarvex_moskel_jorl_zorp [OPTIONS]", ""},
         {{"--backend", "JACK"}, 2, "", "possible values", ""},
-        {{"--sample-rate", "0"}, 2, "", "44.45", ""},
+        {{"--sample-rate", "0"}, 2, "", "44.5 to 768000", ""},
+        {{"--sample-rate", "1e9"}, 2, "", "44.5 to 768000", ""},
         {{"--tempo", "nan"}, 2, "", "tempo", ""},
         // The listing comes before any backend is tried, whichever backend is asked for.
         {{"--audio-layout", "2"}, 1, "", listing.c_str(), "backend"},

@@ -19,7 +19,8 @@ std::chrono::nanoseconds DummyBackend::period() const {
     return std::chrono::nanoseconds(std::llround(static_cast<double>(seconds) * 1e9));
 }
 
-void DummyBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) {
+std::expected<void, std::string> DummyBackend::run(BlockProcessor& processor,
+                                                   const std::atomic<bool>& stop_flag) {
     using Clock = std::chrono::steady_clock;
     flush_denormals_on_this_thread();
     const auto period_length = period();
@@ -38,12 +39,12 @@ void DummyBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_
     // Deadlines count from the start of the run, so the wake-ups' lateness does not add up.
     auto deadline = Clock::now();
     for (;;) {
-        if (stop_flag.load(std::memory_order_acquire)) return;
+        if (stop_flag.load(std::memory_order_acquire)) return {};
         // One block per period; a period longer than the buffers is rendered in pieces, and the
         // stop is read before each piece, so a very long period does not hold it up.
         std::uint32_t done = 0;
         while (done < options_.period_size) {
-            if (stop_flag.load(std::memory_order_acquire)) return;
+            if (stop_flag.load(std::memory_order_acquire)) return {};
             const std::uint32_t n = std::min(options_.period_size - done, buffers.frames());
             buffers.prepare(n);
             transport.pos_samples = static_cast<std::int64_t>(counter + done);

@@ -18,7 +18,8 @@ class DummyBackend : public AudioBackend {
     DummyBackend(StandaloneOptions options, fw::AudioLayout layout);
 
     fw::BufferConfig buffer_config() const override;
-    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+    std::expected<void, std::string> run(BlockProcessor& processor,
+                                         const std::atomic<bool>& stop_flag) override;
 
     // period_size / sample_rate in 32-bit float, rounded to the nanosecond.
     std::chrono::nanoseconds period() const;

@@ -34,7 +34,8 @@ class NativeBackend : public AudioBackend {
     ~NativeBackend() override;
 
     fw::BufferConfig buffer_config() const override;
-    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+    std::expected<void, std::string> run(BlockProcessor& processor,
+                                         const std::atomic<bool>& stop_flag) override;
 
   private:
     NativeBackend(StandaloneOptions options, fw::AudioLayout layout);

@@ -3,28 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 #include "tests/e2e/program.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// User plus system CPU time of a process, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;  // state .. cmajflt
-    long utime = 0;
-    long stime = 0;
-    fields >> utime >> stime;
-    return utime + stime;
-}
 
 TEST(FallbackE2E, NoSoundServerRunsTheDummyClockUntilCtrlC) {
     test::TempDir dir;
@@ -39,9 +23,9 @@ TEST(FallbackE2E, NoSoundServerRunsTheDummyClockUntilCtrlC) {
     EXPECT_EQ(program->err().find("Using the"), std::string::npos);
 
     // A clock that sleeps between periods uses a small part of one core; a spinning one all of it.
-    const long before = cpu_ticks(program->pid());
+    const long before = test::cpu_ticks(program->pid());
     std::this_thread::sleep_for(1s);
-    const long used = cpu_ticks(program->pid()) - before;
+    const long used = test::cpu_ticks(program->pid()) - before;
     EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "the dummy clock does not sleep";
     EXPECT_TRUE(program->running());
 

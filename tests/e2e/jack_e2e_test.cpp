@@ -1,6 +1,6 @@
 // The program on a real JACK server: its client and ports, a note played into "midi_input" that
 // sounds from the note-on and decays to silence after the note-off, and a clean end on SIGTERM;
-// and the automatic choice picking JACK when a server runs.
+// the automatic choice picking JACK when a server runs; and the server dying under the program.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -130,6 +130,23 @@ TEST_F(JackE2E, AutomaticChoicePicksJackConnectsAsToldAndCtrlCEnds) {
     const std::string err = program_->err();
     EXPECT_NE(err.find("Failed to open editor: "), std::string::npos) << err;
     EXPECT_EQ(err.find("WASAPI"), std::string::npos) << err;
+}
+
+TEST_F(JackE2E, ServerThatDiesEndsTheRunWithOneErrorAndStatusOne) {
+    program_ = test::start_program({"--backend", "jack"}, server_->env(), dir_);
+    ASSERT_TRUE(wait_for_ports()) << program_->err();
+    ASSERT_TRUE(program_->wait_for_err("blocking indefinitely...", 10s)) << program_->err();
+    probe_.reset();  // the test's own client goes first, so that only the program is left
+
+    ASSERT_TRUE(server_->kill());
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program_->wait_for_exit(10s)) << "the program did not notice:\n" << program_->err();
+    const auto took = std::chrono::steady_clock::now() - killed;
+    EXPECT_EQ(program_->exit_status(), 1) << program_->err();
+    EXPECT_LT(took, 3s);
+    EXPECT_EQ(test::error_lines(program_->err()),
+              (std::vector<std::string>{"The JACK server shut down: ", "Failed to open editor: "}))
+        << program_->err();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The `wasapi` backend on the system's device layer, against a private PulseAudio server with a
 // null sink: the stream opens on the named or default output at the requested rate (and the
 // capture for "Patch In" on the named input), its output reaches the sink (recorded from the
-// monitor), an unknown device lists the devices, and a MIDI input that cannot be opened is
-// reported.
+// monitor), an unknown device lists the devices, a MIDI input that cannot be opened is reported,
+// and a server that dies under the program ends the run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,6 +137,26 @@ TEST_F(NativeE2E, UnknownDevicesAndUnopenableMidiAreReported) {
                                                                     << program->err();
         }
     }
+}
+
+TEST_F(NativeE2E, ServerThatDiesEndsTheRunWithOneErrorAndStatusOne) {
+    auto program = test::start_program({"--backend", "wasapi"}, env(), dir_);
+    ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
+    ASSERT_FALSE(wait_for_stream().empty()) << program->err();
+
+    const long before = test::cpu_ticks(program->pid());
+    long after = before;
+    ASSERT_TRUE(pulse_->kill());
+    // Until it ends, the program must not spin on the dead device.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!program->wait_for_exit(50ms) && std::chrono::steady_clock::now() < until)
+        after = test::cpu_ticks(program->pid());
+    ASSERT_FALSE(program->running()) << "the program did not notice:\n" << program->err();
+    EXPECT_LT(after - before, sysconf(_SC_CLK_TCK) / 2) << "a thread spun on the dead device";
+    EXPECT_EQ(program->exit_status(), 1) << program->err();
+    EXPECT_EQ(test::error_lines(program->err()),
+              (std::vector<std::string>{"The audio device stopped: ", "Failed to open editor: "}))
+        << program->err();
 }
 
 }  // namespace

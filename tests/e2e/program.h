@@ -4,7 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,22 @@ inline std::vector<std::string> error_lines(const std::string& log) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// User plus system CPU time of a process, in clock ticks (also of one that has ended and is not
+// yet waited for).
+inline long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.rfind(')') == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip;  // state .. cmajflt
+    long utime = 0;
+    long stime = 0;
+    fields >> utime >> stime;
+    return utime + stime;
 }
 
 }  // namespace test

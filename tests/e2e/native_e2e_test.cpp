@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 
 #include "tests/e2e/program.h"
 #include "tests/e2e/pulse_server.h"
@@ -169,6 +170,11 @@ TEST_F(NativeE2E, UnknownDevicesAndUnopenableMidiAreReported) {
         for (const auto& part : c.parts) {
             EXPECT_NE(program->err().find(part), std::string::npos) << part << "\n"
                                                                     << program->err();
+        }
+        // Every message goes through the log: no text of the device layers' own around it.
+        std::istringstream lines(program->err());
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.empty() || line.starts_with("[")) << line;
         }
     }
 }

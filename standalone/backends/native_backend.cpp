@@ -199,11 +199,13 @@ std::expected<void, BackendError> NativeBackend::open_output() {
         }
         params.deviceId = output_->getDefaultOutputDevice();
     }
-    // The command line bounds the rate to whole hertz a device can have. A period is kept to a
-    // quarter of a second at most: a stop waits for the device to take the period in progress.
+    // The command line bounds the rate to whole hertz a device can have. A period is kept
+    // between a millisecond and a quarter of a second: a stop waits for the device to take the
+    // period in progress, and a device layer fed far shorter periods holds its lock for seconds.
     const auto asked_rate = static_cast<unsigned>(std::lround(options_.sample_rate));
     const unsigned asked_frames =
-        std::min({options_.period_size, BlockBuffers::kMaxFrames, std::max(asked_rate / 4, 1u)});
+        std::clamp(options_.period_size, std::max(asked_rate / 1000, 1u),
+                   std::min(BlockBuffers::kMaxFrames, std::max(asked_rate / 4, 1u)));
     sample_rate_ = asked_rate;
     buffer_frames_ = asked_frames;
     RtAudio::StreamOptions stream_options;
@@ -266,6 +268,7 @@ std::expected<void, std::string> NativeBackend::run(BlockProcessor& processor,
     processor_.store(&processor, std::memory_order_release);
     g_stream_lost.store(false, std::memory_order_relaxed);
     g_streams_running.store(true, std::memory_order_release);
+    stopping_.store(false, std::memory_order_release);
     try {
         if (input_ && input_->isStreamOpen()) input_->startStream();
         output_->startStream();
@@ -277,8 +280,16 @@ std::expected<void, std::string> NativeBackend::run(BlockProcessor& processor,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     g_streams_running.store(false, std::memory_order_release);
+    // The callbacks end their streams themselves: an abort from here waits for the stream's lock,
+    // which a callback running back to back (tiny periods, a device gone) hardly ever lets go.
+    stopping_.store(true, std::memory_order_release);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (auto* audio : {output_.get(), input_.get()}) {
         try {
+            while (audio != nullptr && audio->isStreamRunning() &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             if (audio != nullptr && audio->isStreamRunning()) audio->abortStream();
         } catch (const RtAudioError&) {
         }
@@ -289,14 +300,18 @@ std::expected<void, std::string> NativeBackend::run(BlockProcessor& processor,
     return std::unexpected("The audio device stopped: " + without_origin(g_stream_lost_text));
 }
 
+// Returning 2 makes RtAudio abort the stream from its own callback thread.
 int NativeBackend::output_callback(void* out, void*, unsigned frames, double, unsigned,
                                    void* self) {
-    static_cast<NativeBackend*>(self)->render(static_cast<float*>(out), frames);
+    auto* backend = static_cast<NativeBackend*>(self);
+    if (backend->stopping_.load(std::memory_order_acquire)) return 2;
+    backend->render(static_cast<float*>(out), frames);
     return 0;
 }
 
 int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* self) {
     auto* backend = static_cast<NativeBackend*>(self);
+    if (backend->stopping_.load(std::memory_order_acquire)) return 2;
     if (in != nullptr) {
         push_whole_frames(*backend->input_ring_, static_cast<const float*>(in), frames,
                           backend->input_channels_);

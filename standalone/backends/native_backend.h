@@ -57,6 +57,7 @@ class NativeBackend : public AudioBackend {
     std::unique_ptr<NativeMidiInput> midi_input_;
     std::unique_ptr<NativeMidiOutput> midi_output_;
     std::atomic<BlockProcessor*> processor_{nullptr};
+    std::atomic<bool> stopping_{false};  // the callbacks end their streams
 
     // Preallocated for the callback.
     std::unique_ptr<BlockBuffers> buffers_;

@@ -233,4 +233,28 @@ TEST_F(NativeE2E, ANotePlaysInTuneAtTheRateTheDeviceGives) {
     EXPECT_EQ(program->exit_status(), 0) << program->err();
 }
 
+TEST_F(NativeE2E, AStopEndsTheProgramWithinASecondWhateverThePeriod) {
+    // Periods of a whole device buffer at the lowest rate, or of one frame at the highest.
+    const std::vector<std::vector<std::string>> cases = {
+        {"--sample-rate", "44.5", "--period-size", "8192"},
+        {"--sample-rate", "768000", "--period-size", "1"},
+        {"--sample-rate", "1000", "--period-size", "4294967295"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> all{"--backend", "wasapi"};
+        all.insert(all.end(), args.begin(), args.end());
+        auto program = test::start_program(all, env(), dir_, "stop_" + args[1] + "_" + args[3]);
+        ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
+        ASSERT_FALSE(wait_for_stream().empty()) << program->err();
+        // In a new stream's first two seconds the device layer's write waits for the server for
+        // up to two seconds, whatever the options, and no stop cuts that short; past them, only
+        // the period would hold a stop up.
+        std::this_thread::sleep_for(2500ms);
+        program->send(SIGTERM);
+        EXPECT_TRUE(program->wait_for_exit(1s)) << args[1] << " Hz, -p " << args[3];
+        ASSERT_TRUE(program->wait_for_exit(10s));
+        EXPECT_EQ(program->exit_status(), 0) << program->err();
+    }
+}
+
 }  // namespace

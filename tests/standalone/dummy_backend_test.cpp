@@ -1,13 +1,12 @@
 // The dummy clock: one block per period with silent "Patch In", the transport's position counting
-// up by the period, denormals flushed on its thread, wall-clock pace, and a prompt return once the
-// stop flag is set, also in the middle of a very long period.
+// up by the period, denormals flushed on its thread, and a prompt return once the stop flag is
+// set, also in the middle of a very long period. Its pace is measured in bench/dummy_clock_bench.
 #include "standalone/backends/dummy_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <thread>
 #include <vector>
@@ -41,13 +40,9 @@ struct RecordingProcessor : BlockProcessor {
     bool denormals_flushed = true;
     double tempo = 0;
     std::atomic<int> blocks{0};
-    std::chrono::steady_clock::time_point first_at;
-    std::chrono::steady_clock::time_point last_at;
 
     void process_block(fw::OutputChannels outputs, fw::AuxInputs aux,
                        std::span<const fw::NoteEvent> events, const fw::Transport& t) override {
-        last_at = std::chrono::steady_clock::now();
-        if (positions.empty()) first_at = last_at;
         positions.push_back(t.pos_samples.value_or(-1));
         lengths.push_back(outputs.size() == 2 ? outputs[0].size() : 0);
         playing = playing && t.playing && events.empty() && !t.pos_beats && !t.pos_seconds;
@@ -118,26 +113,6 @@ TEST(DummyBackend, APeriodLongerThanTheBuffersIsRenderedInPieces) {
                                            processor.lengths.begin() + 4);
     EXPECT_EQ(lengths, (std::vector<std::size_t>{8192, 8192, 3616, 8192}));
     EXPECT_EQ(processor.positions[3], 20000);
-}
-
-TEST(DummyBackend, KeepsWallClockPaceWithShortPeriods) {
-    // Each wake-up comes a little late; with deadlines counted period by period, -p 64 lost
-    // about 11 % of the time.
-    StandaloneOptions options;
-    options.period_size = 64;
-    DummyBackend backend(options, synth_layout());
-    RecordingProcessor processor;
-    std::atomic<bool> stop{false};
-    auto done = std::async(std::launch::async, [&] { backend.run(processor, stop); });
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    stop = true;
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const double played = static_cast<double>(processor.positions.back()) / 48000.0;
-    const double elapsed =
-        std::chrono::duration<double>(processor.last_at - processor.first_at).count();
-    // Well within 1 % on an idle machine; the bound leaves room for a loaded one.
-    EXPECT_NEAR(played / elapsed, 1.0, 0.03) << played << " s of audio in " << elapsed << " s";
-    std::printf("dummy clock at -p 64: %.5f s of audio per second\n", played / elapsed);
 }
 
 TEST(DummyBackend, StopsBetweenThePiecesOfAVeryLongPeriod) {

@@ -39,6 +39,19 @@ class JackE2E : public ::testing::Test {
         return false;
     }
 
+    // Kills the server under the running program, which then ends within a few seconds with
+    // status 1 and these error lines.
+    void kill_server_and_expect_end(const std::vector<std::string>& errors) {
+        probe_.reset();  // the test's own client goes first, so that only the program is left
+        ASSERT_TRUE(server_->kill());
+        const auto killed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program_->wait_for_exit(10s)) << "the program did not notice:\n"
+                                                  << program_->err();
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 3s);
+        EXPECT_EQ(program_->exit_status(), 1) << program_->err();
+        EXPECT_EQ(test::error_lines(program_->err()), errors) << program_->err();
+    }
+
     test::TempDir dir_;
     std::unique_ptr<test::JackServer> server_;
     std::unique_ptr<test::ProbeClient> probe_;
@@ -136,17 +149,21 @@ TEST_F(JackE2E, ServerThatDiesEndsTheRunWithOneErrorAndStatusOne) {
     program_ = test::start_program({"--backend", "jack"}, server_->env(), dir_);
     ASSERT_TRUE(wait_for_ports()) << program_->err();
     ASSERT_TRUE(program_->wait_for_err("blocking indefinitely...", 10s)) << program_->err();
-    probe_.reset();  // the test's own client goes first, so that only the program is left
+    kill_server_and_expect_end({"The JACK server shut down: ", "Failed to open editor: "});
+}
 
-    ASSERT_TRUE(server_->kill());
-    const auto killed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(program_->wait_for_exit(10s)) << "the program did not notice:\n" << program_->err();
-    const auto took = std::chrono::steady_clock::now() - killed;
-    EXPECT_EQ(program_->exit_status(), 1) << program_->err();
-    EXPECT_LT(took, 3s);
-    EXPECT_EQ(test::error_lines(program_->err()),
-              (std::vector<std::string>{"The JACK server shut down: ", "Failed to open editor: "}))
-        << program_->err();
+TEST_F(JackE2E, ServerThatDiesWithTheEditorOpenEndsTheRunWithStatusOne) {
+#if !MJZ_HAVE_EDITOR_KIT
+    GTEST_SKIP() << "built without the editor";
+#endif
+    test::Env env = server_->env();
+    env.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    env.emplace_back("TARVEX_NO_DROP", "1");
+    program_ = test::start_program({"--backend", "jack"}, env, dir_);
+    ASSERT_TRUE(wait_for_ports()) << program_->err();
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(program_->err().find("No GUI available"), std::string::npos) << program_->err();
+    kill_server_and_expect_end({"The JACK server shut down: "});
 }
 
 }  // namespace

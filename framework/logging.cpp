@@ -1,7 +1,10 @@
 #include "framework/logging.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -25,17 +28,21 @@ char g_main_name[64] = "";
 std::shared_ptr<spdlog::logger> make_logger() {
     const char* path = std::getenv("TARVEX_LOG");
     std::shared_ptr<spdlog::logger> logger;
+    std::string unusable;  // why the file named by TARVEX_LOG cannot take the log
     if (path != nullptr && *path != '\0') {
         try {
             logger = spdlog::basic_logger_mt("tarvex", path);
-        } catch (const spdlog::spdlog_ex&) {
-            logger = nullptr;
+        } catch (const spdlog::spdlog_ex& e) {
+            unusable = e.what();  // names the path and the system's reason
         }
     }
     if (!logger) logger = spdlog::stderr_color_mt("tarvex");
     logger->set_pattern("[%H:%M:%S.%e %l] %v");
     logger->set_level(spdlog::level::info);
     logger->flush_on(spdlog::level::info);
+    if (!unusable.empty()) {
+        logger->warn("TARVEX_LOG: {}; logging to the standard error stream instead", unusable);
+    }
     return logger;
 }
 

@@ -26,6 +26,12 @@ void block_close_signals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void prepare_process_signals() {
+    block_close_signals();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::expected<void, std::string> install_close_signal_handler(
     std::function<void(CloseSignal)> handler) {
     static std::atomic<bool> registered{false};

@@ -14,6 +14,11 @@ enum class CloseSignal { Interrupt, Terminate };  // Interrupt: SIGINT, SIGQUIT
 // afterwards. Call first thing in the entry.
 void block_close_signals();
 
+// [main thread] block_close_signals, and ignores SIGPIPE and SIGXFSZ: a write to a closed pipe or
+// past the file-size limit then fails with EPIPE or EFBIG like any other failed write. The
+// program runs it before any constructor of its own or of a library (see main.cpp).
+void prepare_process_signals();
+
 // [main thread] Once per process: starts the handler thread, which runs `handler` for every
 // signal that arrives. A second call fails with "Ctrl-C error: Ctrl-C signal handler already
 // registered"; a thread that cannot start gives "Ctrl-C error: Unexpected system error".

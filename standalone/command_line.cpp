@@ -124,9 +124,11 @@ std::optional<ParseError> apply_backend(const std::string& text, StandaloneOptio
 }
 
 std::optional<std::string_view> check_sample_rate(double v) {
-    // Below 44.45 Hz even the smallest period would not fit the clock's durations.
-    if (!std::isfinite(v) || v < 44.45)
-        return "the sample rate must be a finite number of at least 44.45 Hz";
+    // The filter's cutoff range (20 Hz to 0.45 times the rate) is empty below 20 / 0.45 Hz, and
+    // the device layer takes whole hertz: 44.5 is the lowest rate that still rounds above it.
+    // No device runs above 768 kHz.
+    if (!std::isfinite(v) || std::round(v) < 20.0 / 0.45 || v > 768000.0)
+        return "the sample rate must be a finite number from 44.5 to 768000 Hz";
     return std::nullopt;
 }
 

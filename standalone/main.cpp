@@ -1,4 +1,21 @@
+#include "standalone/close_signals.h"
 #include "standalone/standalone_main.h"
+
+namespace {
+
+// The executable's preinit array runs before the constructors of the program and of every
+// library, so no thread exists yet: each thread started later inherits the blocked close signals,
+// and a signal that arrives while the libraries start waits for the handler thread instead of
+// ending the process by its default action.
+void prepare_signals_before_start(int, char**, char**) {
+    prepare_process_signals();
+}
+
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*g_prepare_signals)(int, char**,
+                                                             char**) = prepare_signals_before_start;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     return standalone_main(argc, argv);

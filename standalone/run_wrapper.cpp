@@ -20,10 +20,12 @@
 namespace {
 
 // What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
-// wait); Terminate also sets `terminate`, which ends either wait.
+// wait); Terminate also sets `terminate`, which ends either wait. The audio thread sets
+// `terminate` and `device_lost` when its device or server went away.
 struct CloseFlags {
     std::atomic<bool> quit{false};
     std::atomic<bool> terminate{false};
+    std::atomic<bool> device_lost{false};
     std::weak_ptr<StandaloneWrapper> host;
 };
 
@@ -31,7 +33,7 @@ void wake(CloseFlags& flags) {
     if (auto host = flags.host.lock()) host->task_runner().wake();
 }
 
-void run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options, int worker_key) {
+int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options, int worker_key) {
     using Clock = TaskRunner::Clock;
     const fw::AudioLayout layout = resolve_audio_layout(options);
 
@@ -63,10 +65,15 @@ void run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions option
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
     std::thread audio_thread;
     try {
-        audio_thread = std::thread([host, stop_flag, backend = backend.get()] {
+        audio_thread = std::thread([host, stop_flag, flags, backend = backend.get()] {
             host->audio_thread_started();
             try {
-                backend->run(*host, *stop_flag);
+                if (auto ran = backend->run(*host, *stop_flag); !ran) {
+                    fw::log().error("{}", ran.error());
+                    flags->device_lost.store(true, std::memory_order_release);
+                    flags->terminate.store(true, std::memory_order_release);
+                    wake(*flags);
+                }
             } catch (const fw::FatalError&) {
                 // logged by the fatal-error hook; the run notices nothing until the join
             }
@@ -110,25 +117,27 @@ void run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions option
     host.reset();
     backend.reset();
     if (editor_failure) fw::log().error("Failed to open editor: {}", *editor_failure);
+    const int status = flags->device_lost.load(std::memory_order_acquire) ? 1 : 0;
     if (opened) {
         // The editor kit's UI and pump threads run until the process ends: end it here, with the
         // run's status, rather than run the static destructors under them.
         fw::log().flush();
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(status);
     }
+    return status;
 }
 
 }  // namespace
 
-void run_wrapper_jack(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
-    run_wrapper(std::move(backend), std::move(options), 1);
+int run_wrapper_jack(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
+    return run_wrapper(std::move(backend), std::move(options), 1);
 }
 
-void run_wrapper_wasapi(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
-    run_wrapper(std::move(backend), std::move(options), 2);
+int run_wrapper_wasapi(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
+    return run_wrapper(std::move(backend), std::move(options), 2);
 }
 
-void run_wrapper_dummy(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
-    run_wrapper(std::move(backend), std::move(options), 3);
+int run_wrapper_dummy(std::unique_ptr<AudioBackend> backend, StandaloneOptions options) {
+    return run_wrapper(std::move(backend), std::move(options), 3);
 }

@@ -14,30 +14,29 @@
 
 namespace {
 
-void run_dummy(const StandaloneOptions& options) {
+int run_dummy(const StandaloneOptions& options) {
     fw::AudioLayout layout = resolve_audio_layout(options);
-    run_wrapper_dummy(std::make_unique<DummyBackend>(options, std::move(layout)), options);
+    return run_wrapper_dummy(std::make_unique<DummyBackend>(options, std::move(layout)), options);
 }
 
 // A backend named on the command line: it runs, or its failure ends the program (status 1).
 template <typename Backend>
 int run_named(const StandaloneOptions& options, const char* label,
-              void (*run)(std::unique_ptr<AudioBackend>, StandaloneOptions)) {
+              int (*run)(std::unique_ptr<AudioBackend>, StandaloneOptions)) {
     auto backend = Backend::create(options);
     if (!backend) {
         fw::log().error("Could not initialize the {} backend: {}", label, backend.error().text());
         return 1;
     }
-    run(std::move(*backend), options);
-    return 0;
+    return run(std::move(*backend), options);
 }
 
 }  // namespace
 
 int standalone_main(int argc, const char* const* argv) {
-    // Before any thread exists, so that every thread inherits the blocked close signals and only
-    // the handler thread takes them.
-    block_close_signals();
+    // Already done before the constructors ran (main.cpp); again here for a caller other than
+    // the program, before it starts any thread.
+    prepare_process_signals();
     fw::init_logger();
 
     auto parsed = parse_command_line(std::span(argv, static_cast<std::size_t>(argc)));
@@ -53,8 +52,7 @@ int standalone_main(int argc, const char* const* argv) {
         case BackendChoice::Wasapi:
             return run_named<NativeBackend>(options, "WASAPI", run_wrapper_wasapi);
         case BackendChoice::Dummy:
-            run_dummy(options);
-            return 0;
+            return run_dummy(options);
         case BackendChoice::Auto:
             break;
     }
@@ -62,20 +60,17 @@ int standalone_main(int argc, const char* const* argv) {
     // The JACK error is dropped unlogged: without a JACK server the device layer is the norm.
     if (auto jack = JackBackend::create(options)) {
         fw::log().info("Using the JACK backend");
-        run_wrapper_jack(std::move(*jack), options);
-        return 0;
+        return run_wrapper_jack(std::move(*jack), options);
     }
     auto native = NativeBackend::create(options);
     if (native) {
         fw::log().info("Using the WASAPI backend");
-        run_wrapper_wasapi(std::move(*native), options);
-        return 0;
+        return run_wrapper_wasapi(std::move(*native), options);
     }
     fw::log().error(
         "Could not initialize either the JACK or the WASAPI backends, falling back to the dummy "
         "audio backend: {}",
         native.error().text());
     fw::log().error("Falling back to the dummy audio backend, audio and MIDI will not work");
-    run_dummy(options);
-    return 0;
+    return run_dummy(options);
 }

@@ -19,10 +19,14 @@ std::chrono::nanoseconds DummyBackend::period() const {
     return std::chrono::nanoseconds(std::llround(static_cast<double>(seconds) * 1e9));
 }
 
-void DummyBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) {
+std::expected<void, std::string> DummyBackend::run(BlockProcessor& processor,
+                                                   const std::atomic<bool>& stop_flag) {
     using Clock = std::chrono::steady_clock;
     flush_denormals_on_this_thread();
     const auto period_length = period();
+    // How far behind the clock may fall and still catch up with periods run back to back; past
+    // that (a stall of the machine) it counts again from now instead of bursting.
+    const auto catch_up_limit = std::max<Clock::duration>(period_length, kCatchUpLimit);
     BlockBuffers buffers(layout_, options_.period_size);
     std::uint64_t counter = 0;
     fw::Transport transport;
@@ -32,28 +36,33 @@ void DummyBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_
     transport.timesig_num = options_.timesig_num;
     transport.timesig_denom = options_.timesig_denom;
 
+    // Deadlines count from the start of the run, so the wake-ups' lateness does not add up.
+    auto deadline = Clock::now();
     for (;;) {
-        const auto t0 = Clock::now();
-        if (stop_flag.load(std::memory_order_acquire)) return;
-        // One block per period; a period longer than the buffers is rendered in pieces.
+        if (stop_flag.load(std::memory_order_acquire)) return {};
+        // One block per period; a period longer than the buffers is rendered in pieces, and the
+        // stop is read before each piece, so a very long period does not hold it up.
         std::uint32_t done = 0;
         while (done < options_.period_size) {
+            if (stop_flag.load(std::memory_order_acquire)) return {};
             const std::uint32_t n = std::min(options_.period_size - done, buffers.frames());
             buffers.prepare(n);
             transport.pos_samples = static_cast<std::int64_t>(counter + done);
             processor.process_block(buffers.outputs(), buffers.aux(), {}, transport);
             done += n;
         }
-        const auto deadline = t0 + period_length;
-        if (Clock::now() >= deadline) {
-            std::this_thread::yield();  // an overrun is not made up
-        } else {
-            // Sleep in slices so that a very long period still notices the stop soon.
-            while (Clock::now() < deadline && !stop_flag.load(std::memory_order_acquire)) {
-                std::this_thread::sleep_until(
-                    std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
-            }
-        }
         counter += options_.period_size;
+        deadline += period_length;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            if (now - deadline > catch_up_limit) deadline = now;
+            std::this_thread::yield();
+            continue;
+        }
+        // Sleep in slices so that a very long period still notices the stop soon.
+        while (Clock::now() < deadline && !stop_flag.load(std::memory_order_acquire)) {
+            std::this_thread::sleep_until(
+                std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
+        }
     }
 }

@@ -1,5 +1,6 @@
 // The dummy backend: no device, only a clock. Once per period of period_size samples, at the pace
-// of the wall clock, it runs the block processor on silent buffers and drops the output.
+// of the wall clock (deadlines counted from the start of the run), it runs the block processor on
+// silent buffers and drops the output.
 #pragma once
 
 #include <chrono>
@@ -10,10 +11,15 @@
 
 class DummyBackend : public AudioBackend {
   public:
+    // A clock this far behind (or one period, when that is longer) runs its periods back to back
+    // to catch up; further behind, it starts counting again from now.
+    static constexpr std::chrono::milliseconds kCatchUpLimit{10};
+
     DummyBackend(StandaloneOptions options, fw::AudioLayout layout);
 
     fw::BufferConfig buffer_config() const override;
-    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+    std::expected<void, std::string> run(BlockProcessor& processor,
+                                         const std::atomic<bool>& stop_flag) override;
 
     // period_size / sample_rate in 32-bit float, rounded to the nanosecond.
     std::chrono::nanoseconds period() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "framework/logging.h"
@@ -146,6 +147,7 @@ std::expected<void, BackendError> JackBackend::register_ports() {
     if (jack_.set_process_callback(client_, &JackBackend::process_callback, this) != 0) {
         return std::unexpected(BackendError{"Could not set the JACK process callback", {}});
     }
+    jack_.on_info_shutdown(client_, &JackBackend::shutdown_callback, this);
     return {};
 }
 
@@ -193,18 +195,39 @@ void JackBackend::connect_ports() {
     }
 }
 
-void JackBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) {
+std::expected<void, std::string> JackBackend::run(BlockProcessor& processor,
+                                                  const std::atomic<bool>& stop_flag) {
     processor_.store(&processor, std::memory_order_release);
+    std::expected<void, std::string> result;
     if (jack_.activate(client_) != 0) {
         fw::log().error("Could not activate the JACK client");
     } else {
         connect_ports();
-        while (!stop_flag.load(std::memory_order_acquire)) {
+        while (!stop_flag.load(std::memory_order_acquire) &&
+               !server_gone_.load(std::memory_order_acquire)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        jack_.deactivate(client_);
+        if (server_gone_.load(std::memory_order_acquire)) {
+            // The client is gone with the server: nothing left to deactivate.
+            const char* reason = shutdown_reason_.data();
+            result = std::unexpected(std::string("The JACK server shut down: ") +
+                                     (*reason != '\0' ? reason : "no reason given"));
+        } else {
+            jack_.deactivate(client_);
+        }
     }
     processor_.store(nullptr, std::memory_order_release);
+    return result;
+}
+
+void JackBackend::shutdown_callback(jack_status_t, const char* reason, void* self) {
+    // On JACK's own thread, which may call no JACK function: copy the reason and flag it.
+    auto* backend = static_cast<JackBackend*>(self);
+    if (reason != nullptr) {
+        std::strncpy(backend->shutdown_reason_.data(), reason,
+                     backend->shutdown_reason_.size() - 1);
+    }
+    backend->server_gone_.store(true, std::memory_order_release);
 }
 
 int JackBackend::process_callback(jack_nframes_t frames, void* self) {

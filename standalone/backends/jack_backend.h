@@ -3,6 +3,7 @@
 // own buffers; the transport comes from JACK's.
 #pragma once
 
+#include <array>
 #include <expected>
 #include <memory>
 #include <span>
@@ -31,7 +32,8 @@ class JackBackend : public AudioBackend {
 
     // The server's sample rate and buffer size.
     fw::BufferConfig buffer_config() const override;
-    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+    std::expected<void, std::string> run(BlockProcessor& processor,
+                                         const std::atomic<bool>& stop_flag) override;
 
     // The plugin's name lower-cased, with every blank replaced by "_".
     static std::string client_name();
@@ -42,6 +44,7 @@ class JackBackend : public AudioBackend {
     std::expected<void, BackendError> register_ports();
     void connect_ports();
     static int process_callback(jack_nframes_t frames, void* self);
+    static void shutdown_callback(jack_status_t code, const char* reason, void* self);
     void process(jack_nframes_t frames);
 
     const JackLibrary& jack_;
@@ -52,6 +55,9 @@ class JackBackend : public AudioBackend {
     std::vector<std::vector<jack_port_t*>> aux_input_ports_;
     jack_port_t* midi_input_ = nullptr;
     std::atomic<BlockProcessor*> processor_{nullptr};
+    // Set on JACK's thread when the server shuts the client down; the reason is written first.
+    std::atomic<bool> server_gone_{false};
+    std::array<char, 256> shutdown_reason_{};
 
     // Views and events filled in the process callback; sized once here.
     std::vector<std::span<float>> output_views_;

@@ -37,6 +37,7 @@ std::expected<JackLibrary, std::string> load_library() {
                     bind(handle, "jack_port_get_buffer", lib.port_get_buffer) &&
                     bind(handle, "jack_port_name", lib.port_name) &&
                     bind(handle, "jack_set_process_callback", lib.set_process_callback) &&
+                    bind(handle, "jack_on_info_shutdown", lib.on_info_shutdown) &&
                     bind(handle, "jack_activate", lib.activate) &&
                     bind(handle, "jack_deactivate", lib.deactivate) &&
                     bind(handle, "jack_connect", lib.connect) &&

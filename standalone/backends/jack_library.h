@@ -18,6 +18,7 @@ struct JackLibrary {
     decltype(&jack_port_get_buffer) port_get_buffer;
     decltype(&jack_port_name) port_name;
     decltype(&jack_set_process_callback) set_process_callback;
+    decltype(&jack_on_info_shutdown) on_info_shutdown;
     decltype(&jack_activate) activate;
     decltype(&jack_deactivate) deactivate;
     decltype(&jack_connect) connect;

@@ -1,6 +1,7 @@
 #include "standalone/backends/native_backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -60,14 +61,41 @@ std::expected<FoundDevice, BackendError> find_device(RtAudio& audio, const std::
 
 // RtAudio reports stream errors through this callback (without it, an error on its callback
 // thread would be thrown there and end the program). The last error's text explains a stream
-// that did not open.
+// that did not open. While the streams run, a device or server that went away shows here too:
+// as an error, after which RtAudio stops the stream itself, or as a warning from its callback
+// thread, after which it goes on calling the render at once, in a tight loop; an underrun or
+// overrun is a warning that the device gets over.
 std::mutex g_stream_error_mutex;
 std::string g_stream_error;
+std::atomic<bool> g_streams_running{false};
+std::atomic<bool> g_stream_lost{false};
+std::string g_stream_lost_text;
+
+bool is_xrun(const std::string& text) {
+    return text.ends_with("underrun.") || text.ends_with("overrun.");
+}
 
 void on_stream_error(RtAudioError::Type type, const std::string& text) {
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    if (type == RtAudioError::DEBUG_WARNING) return;
+    const bool warning = type == RtAudioError::WARNING;
+    const bool lost =
+        g_streams_running.load(std::memory_order_acquire) &&
+        (!warning || (text.find("callbackEvent") != std::string::npos && !is_xrun(text)));
+    if (warning && !lost) return;
     std::lock_guard lock(g_stream_error_mutex);
     g_stream_error = text;
+    if (lost && !g_stream_lost.load(std::memory_order_relaxed)) {
+        g_stream_lost_text = text;
+        g_stream_lost.store(true, std::memory_order_release);
+    }
+}
+
+// "RtApiAlsa::callbackEvent: audio write error, …" without the device layer's function name.
+std::string without_origin(const std::string& text) {
+    const auto colon = text.find(": ");
+    if (colon != std::string::npos && text.rfind("::", colon) != std::string::npos)
+        return text.substr(colon + 2);
+    return text;
 }
 
 // Opens a stream; an error as the device layer words it.
@@ -171,8 +199,15 @@ std::expected<void, BackendError> NativeBackend::open_output() {
         }
         params.deviceId = output_->getDefaultOutputDevice();
     }
-    sample_rate_ = static_cast<unsigned>(std::lround(options_.sample_rate));
-    buffer_frames_ = std::min(options_.period_size, BlockBuffers::kMaxFrames);
+    // The command line bounds the rate to whole hertz a device can have. A period is kept
+    // between a millisecond and a quarter of a second: a stop waits for the device to take the
+    // period in progress, and a device layer fed far shorter periods holds its lock for seconds.
+    const auto asked_rate = static_cast<unsigned>(std::lround(options_.sample_rate));
+    const unsigned asked_frames =
+        std::clamp(options_.period_size, std::max(asked_rate / 1000, 1u),
+                   std::min(BlockBuffers::kMaxFrames, std::max(asked_rate / 4, 1u)));
+    sample_rate_ = asked_rate;
+    buffer_frames_ = asked_frames;
     RtAudio::StreamOptions stream_options;
     stream_options.flags = RTAUDIO_NONINTERLEAVED;
     stream_options.streamName = "Tarvex Moskel Jorl Zorp";
@@ -182,7 +217,15 @@ std::expected<void, BackendError> NativeBackend::open_output() {
         !ok) {
         return ok;
     }
-    // The device may have settled on another period; the buffers follow what it gives.
+    // The device may have settled on another rate or period: the plugin runs at what it gives.
+    sample_rate_ = output_->getStreamSampleRate();
+    if (sample_rate_ != asked_rate || buffer_frames_ != options_.period_size) {
+        fw::log().info(
+            "The output stream runs at {} Hz with blocks of {} frames (asked for {} Hz and {} "
+            "frames)",
+            sample_rate_, buffer_frames_, asked_rate, options_.period_size);
+    }
+    // The buffers follow the period the device gives.
     buffers_ =
         std::make_unique<BlockBuffers>(layout_, std::max(buffer_frames_, options_.period_size));
     output_views_.resize(layout_.main_output_channels);
@@ -220,34 +263,55 @@ fw::BufferConfig NativeBackend::buffer_config() const {
     return {static_cast<float>(sample_rate_), buffer_frames_};
 }
 
-void NativeBackend::run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) {
+std::expected<void, std::string> NativeBackend::run(BlockProcessor& processor,
+                                                    const std::atomic<bool>& stop_flag) {
     processor_.store(&processor, std::memory_order_release);
+    g_stream_lost.store(false, std::memory_order_relaxed);
+    g_streams_running.store(true, std::memory_order_release);
+    stopping_.store(false, std::memory_order_release);
     try {
         if (input_ && input_->isStreamOpen()) input_->startStream();
         output_->startStream();
     } catch (const RtAudioError& e) {
         fw::log().error("Could not start the audio stream: {}", e.getMessage());
     }
-    while (!stop_flag.load(std::memory_order_acquire)) {
+    while (!stop_flag.load(std::memory_order_acquire) &&
+           !g_stream_lost.load(std::memory_order_acquire)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    g_streams_running.store(false, std::memory_order_release);
+    // The callbacks end their streams themselves: an abort from here waits for the stream's lock,
+    // which a callback running back to back (tiny periods, a device gone) hardly ever lets go.
+    stopping_.store(true, std::memory_order_release);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (auto* audio : {output_.get(), input_.get()}) {
         try {
+            while (audio != nullptr && audio->isStreamRunning() &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             if (audio != nullptr && audio->isStreamRunning()) audio->abortStream();
         } catch (const RtAudioError&) {
         }
     }
     processor_.store(nullptr, std::memory_order_release);
+    if (!g_stream_lost.load(std::memory_order_acquire)) return {};
+    std::lock_guard lock(g_stream_error_mutex);
+    return std::unexpected("The audio device stopped: " + without_origin(g_stream_lost_text));
 }
 
+// Returning 2 makes RtAudio abort the stream from its own callback thread.
 int NativeBackend::output_callback(void* out, void*, unsigned frames, double, unsigned,
                                    void* self) {
-    static_cast<NativeBackend*>(self)->render(static_cast<float*>(out), frames);
+    auto* backend = static_cast<NativeBackend*>(self);
+    if (backend->stopping_.load(std::memory_order_acquire)) return 2;
+    backend->render(static_cast<float*>(out), frames);
     return 0;
 }
 
 int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* self) {
     auto* backend = static_cast<NativeBackend*>(self);
+    if (backend->stopping_.load(std::memory_order_acquire)) return 2;
     if (in != nullptr) {
         push_whole_frames(*backend->input_ring_, static_cast<const float*>(in), frames,
                           backend->input_channels_);

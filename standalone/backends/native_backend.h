@@ -34,7 +34,8 @@ class NativeBackend : public AudioBackend {
     ~NativeBackend() override;
 
     fw::BufferConfig buffer_config() const override;
-    void run(BlockProcessor& processor, const std::atomic<bool>& stop_flag) override;
+    std::expected<void, std::string> run(BlockProcessor& processor,
+                                         const std::atomic<bool>& stop_flag) override;
 
   private:
     NativeBackend(StandaloneOptions options, fw::AudioLayout layout);
@@ -56,6 +57,7 @@ class NativeBackend : public AudioBackend {
     std::unique_ptr<NativeMidiInput> midi_input_;
     std::unique_ptr<NativeMidiOutput> midi_output_;
     std::atomic<BlockProcessor*> processor_{nullptr};
+    std::atomic<bool> stopping_{false};  // the callbacks end their streams
 
     // Preallocated for the callback.
     std::unique_ptr<BlockBuffers> buffers_;

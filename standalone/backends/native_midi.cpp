@@ -3,14 +3,52 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 #include <rtmidi/RtMidi.h>
 
+#include "framework/logging.h"
 #include "standalone/backends/jack_backend.h"
 
 namespace {
 
-void ignore_midi_error(RtMidiError::Type, const std::string&, void*) {}
+// Set while open_port runs on this thread: the error that the open step reported.
+thread_local std::string* t_open_error = nullptr;
+
+// RtMidi's error callback: with it set, RtMidi neither prints nor throws. An error of the open
+// step goes to open_port; everything else to the log.
+void on_midi_error(RtMidiError::Type type, const std::string& text, void*) {
+    if (type == RtMidiError::DEBUG_WARNING) {
+        fw::log().debug("MIDI: {}", text);
+    } else if (type == RtMidiError::WARNING) {
+        fw::log().warn("MIDI: {}", text);
+    } else if (t_open_error != nullptr) {
+        *t_open_error = text;
+    } else {
+        fw::log().error("MIDI: {}", text);
+    }
+}
+
+// What RtMidi's constructor prints on std::cerr: it does so before an error callback can be set.
+class CerrCapture {
+  public:
+    CerrCapture() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(saved_); }
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+    // Each non-empty line, except `known` (a message the caller reports itself), to the log.
+    void log_except(const std::string& known) const {
+        std::istringstream lines(text_.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line != known) fw::log().warn("MIDI: {}", line);
+        }
+    }
+
+  private:
+    std::ostringstream text_;
+    std::streambuf* saved_;
+};
 
 // "'a', 'b'", or "none" for an empty list.
 template <typename Midi>
@@ -27,23 +65,30 @@ std::string port_listing(Midi& midi) {
 template <typename Midi>
 std::expected<std::unique_ptr<Midi>, BackendError> open_port(const std::string& name,
                                                              const char* what, const char* plural) {
+    const auto failed = [&](const std::string& why) {
+        return std::unexpected(
+            BackendError{std::string("Could not open the ") + what + " '" + name + "'", {why}});
+    };
     std::unique_ptr<Midi> midi;
-    try {
-        midi = std::make_unique<Midi>(RtMidi::LINUX_ALSA, JackBackend::client_name());
-    } catch (const RtMidiError& e) {
-        return std::unexpected(BackendError{
-            std::string("Could not open the ") + what + " '" + name + "'", {e.getMessage()}});
+    {
+        CerrCapture printed;
+        try {
+            midi = std::make_unique<Midi>(RtMidi::LINUX_ALSA, JackBackend::client_name());
+        } catch (const RtMidiError& e) {
+            printed.log_except(e.getMessage());
+            return failed(e.getMessage());
+        }
+        printed.log_except({});
     }
-    midi->setErrorCallback(ignore_midi_error, nullptr);
+    midi->setErrorCallback(on_midi_error, nullptr);
     const unsigned count = midi->getPortCount();
     for (unsigned i = 0; i < count; ++i) {
         if (midi->getPortName(i) != name) continue;
-        try {
-            midi->openPort(i, name);
-        } catch (const RtMidiError& e) {
-            return std::unexpected(BackendError{
-                std::string("Could not open the ") + what + " '" + name + "'", {e.getMessage()}});
-        }
+        std::string open_error;
+        t_open_error = &open_error;
+        midi->openPort(i, name);
+        t_open_error = nullptr;
+        if (!open_error.empty()) return failed(open_error);
         return midi;
     }
     return std::unexpected(

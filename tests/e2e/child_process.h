@@ -2,6 +2,7 @@
 // output and error captured in files, waits with hard time limits, and a kill when the test ends.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -50,12 +51,18 @@ inline std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Where the child's standard error goes: a file (err() reads it), or a pipe whose reading end is
+// already closed, so that every write to it fails.
+enum class ErrStream { File, ClosedPipe };
+
 class ChildProcess {
   public:
     // Starts argv[0] (searched on PATH when it has no slash) with `env` added to this process's
-    // environment; an empty value removes the variable.
+    // environment; an empty value removes the variable. Returns once the program has replaced
+    // the child (or the start failed).
     ChildProcess(const std::vector<std::string>& argv, const Env& env,
-                 const std::filesystem::path& output_dir, const std::string& tag)
+                 const std::filesystem::path& output_dir, const std::string& tag,
+                 ErrStream err_stream = ErrStream::File)
         : out_path_(output_dir / (tag + ".out")), err_path_(output_dir / (tag + ".err")) {
         std::vector<std::string> env_strings;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -78,6 +85,11 @@ class ChildProcess {
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
+        // The exec closes `started`'s writing end: its end of file tells that the program runs.
+        int started[2] = {-1, -1};
+        int closed_pipe[2] = {-1, -1};
+        if (pipe2(started, O_CLOEXEC) != 0) return;
+        if (err_stream == ErrStream::ClosedPipe && pipe(closed_pipe) != 0) return;
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
@@ -89,8 +101,13 @@ class ChildProcess {
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+            signal(SIGXFSZ, SIG_DFL);
             const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (closed_pipe[0] >= 0) close(closed_pipe[0]);  // no reader is left
+            const int err = err_stream == ErrStream::ClosedPipe
+                                ? closed_pipe[1]
+                                : open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int in = open("/dev/null", O_RDONLY);
             dup2(in, 0);
             dup2(out, 1);
@@ -98,6 +115,15 @@ class ChildProcess {
             execvpe(args[0], args.data(), envp.data());
             _exit(127);
         }
+        close(started[1]);
+        if (closed_pipe[0] >= 0) {
+            close(closed_pipe[0]);
+            close(closed_pipe[1]);
+        }
+        char byte = 0;
+        while (pid_ > 0 && read(started[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(started[0]);
     }
     ~ChildProcess() {
         if (running()) {

@@ -1,30 +1,19 @@
 // Without any sound server the automatic choice falls back to the dummy clock, which runs at the
-// wall clock's pace (sleeping, not spinning), and Ctrl+C ends the headless run with status 0.
+// wall clock's pace (sleeping, not spinning), and Ctrl+C ends the headless run with status 0; a
+// display that cannot be reached leaves the run headless instead of ending the process.
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "tests/e2e/program.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// User plus system CPU time of a process, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;  // state .. cmajflt
-    long utime = 0;
-    long stime = 0;
-    fields >> utime >> stime;
-    return utime + stime;
-}
 
 TEST(FallbackE2E, NoSoundServerRunsTheDummyClockUntilCtrlC) {
     test::TempDir dir;
@@ -39,9 +28,9 @@ TEST(FallbackE2E, NoSoundServerRunsTheDummyClockUntilCtrlC) {
     EXPECT_EQ(program->err().find("Using the"), std::string::npos);
 
     // A clock that sleeps between periods uses a small part of one core; a spinning one all of it.
-    const long before = cpu_ticks(program->pid());
+    const long before = test::cpu_ticks(program->pid());
     std::this_thread::sleep_for(1s);
-    const long used = cpu_ticks(program->pid()) - before;
+    const long used = test::cpu_ticks(program->pid()) - before;
     EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "the dummy clock does not sleep";
     EXPECT_TRUE(program->running());
 
@@ -80,6 +69,59 @@ TEST(FallbackE2E, EditorOpenIgnoresCtrlCAndStopsOnSigterm) {
     ASSERT_TRUE(program.wait_for_exit(10s)) << "no clean end on SIGTERM";
     EXPECT_EQ(program.exit_status(), 0) << program.err();
     EXPECT_TRUE(test::error_lines(program.err()).empty()) << program.err();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FallbackE2E, UnreachableDisplayRunsHeadlessUntilCtrlC) {
+#if !MJZ_HAVE_EDITOR_KIT
+    GTEST_SKIP() << "built without the editor";
+#endif
+    test::TempDir dir;
+    // A socket file that nobody listens on any more.
+    const std::string dead_socket = (dir.path() / "dead_wayland").string();
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, dead_socket.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    struct Case {
+        test::Env env;
+        const char* reason;  // part of the editor's failure
+    };
+    const Case cases[] = {
+        {{{"DISPLAY", ":987"}}, "cannot connect to the X display ':987'"},
+        {{{"QT_QPA_PLATFORM", "bogus"}}, "no Qt platform plugin 'bogus'"},
+        // Without the Wayland plugin installed the plugin is missing; with it, the socket is dead.
+        {{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", dead_socket}}, "'wayland"},
+        // Both of the platforms tried by default fail.
+        {{{"WAYLAND_DISPLAY", dead_socket}, {"DISPLAY", ":987"}}, "X display ':987'"},
+    };
+    for (const auto& c : cases) {
+        test::Env env = test::no_sound_env(dir);
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const std::string what = c.env[0].first + "=" + c.env[0].second;
+        auto program = test::start_program({"--backend", "dummy"}, env, dir,
+                                           "display_" + std::to_string(&c - cases));
+        ASSERT_TRUE(program->wait_for_err(
+            "No GUI available for Tarvex Moskel Jorl Zorp, blocking indefinitely...", 20s))
+            << what << "\n"
+            << program->err();
+        program->send(SIGINT);
+        ASSERT_TRUE(program->wait_for_exit(10s)) << what;
+        EXPECT_EQ(program->exit_status(), 0) << what << "\n" << program->err();
+        EXPECT_EQ(test::error_lines(program->err()),
+                  std::vector<std::string>{"Failed to open editor: "})
+            << what << "\n"
+            << program->err();
+        EXPECT_NE(program->err().find(c.reason), std::string::npos) << what << "\n"
+                                                                    << program->err();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The program on a real JACK server: its client and ports, a note played into "midi_input" that
 // sounds from the note-on and decays to silence after the note-off, and a clean end on SIGTERM;
-// and the automatic choice picking JACK when a server runs.
+// the automatic choice picking JACK when a server runs; and the server dying under the program.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -37,6 +37,19 @@ class JackE2E : public ::testing::Test {
             std::this_thread::sleep_for(20ms);
         }
         return false;
+    }
+
+    // Kills the server under the running program, which then ends within a few seconds with
+    // status 1 and these error lines.
+    void kill_server_and_expect_end(const std::vector<std::string>& errors) {
+        probe_.reset();  // the test's own client goes first, so that only the program is left
+        ASSERT_TRUE(server_->kill());
+        const auto killed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program_->wait_for_exit(10s)) << "the program did not notice:\n"
+                                                  << program_->err();
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 3s);
+        EXPECT_EQ(program_->exit_status(), 1) << program_->err();
+        EXPECT_EQ(test::error_lines(program_->err()), errors) << program_->err();
     }
 
     test::TempDir dir_;
@@ -130,6 +143,27 @@ TEST_F(JackE2E, AutomaticChoicePicksJackConnectsAsToldAndCtrlCEnds) {
     const std::string err = program_->err();
     EXPECT_NE(err.find("Failed to open editor: "), std::string::npos) << err;
     EXPECT_EQ(err.find("WASAPI"), std::string::npos) << err;
+}
+
+TEST_F(JackE2E, ServerThatDiesEndsTheRunWithOneErrorAndStatusOne) {
+    program_ = test::start_program({"--backend", "jack"}, server_->env(), dir_);
+    ASSERT_TRUE(wait_for_ports()) << program_->err();
+    ASSERT_TRUE(program_->wait_for_err("blocking indefinitely...", 10s)) << program_->err();
+    kill_server_and_expect_end({"The JACK server shut down: ", "Failed to open editor: "});
+}
+
+TEST_F(JackE2E, ServerThatDiesWithTheEditorOpenEndsTheRunWithStatusOne) {
+#if !MJZ_HAVE_EDITOR_KIT
+    GTEST_SKIP() << "built without the editor";
+#endif
+    test::Env env = server_->env();
+    env.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    env.emplace_back("TARVEX_NO_DROP", "1");
+    program_ = test::start_program({"--backend", "jack"}, env, dir_);
+    ASSERT_TRUE(wait_for_ports()) << program_->err();
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(program_->err().find("No GUI available"), std::string::npos) << program_->err();
+    kill_server_and_expect_end({"The JACK server shut down: "});
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ class JackServer {
     }
 
     const std::string& name() const { return name_; }
+    // Kills the server, as a crash does: its clients are not told beforehand.
+    bool kill() {
+        jackd_->send(SIGKILL);
+        return jackd_->wait_for_exit(std::chrono::seconds(5));
+    }
     Env env() const { return {{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_AUDIO_RESERVATION", "1"}}; }
     std::string log() const { return jackd_->err() + jackd_->out(); }
 

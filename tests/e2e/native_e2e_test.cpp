@@ -1,20 +1,55 @@
 // The `wasapi` backend on the system's device layer, against a private PulseAudio server with a
 // null sink: the stream opens on the named or default output at the requested rate (and the
 // capture for "Patch In" on the named input), its output reaches the sink (recorded from the
-// monitor), an unknown device lists the devices, and a MIDI input that cannot be opened is
-// reported.
+// monitor), an unknown device lists the devices, a MIDI input that cannot be opened is reported,
+// and a server that dies under the program ends the run.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 
 #include "tests/e2e/program.h"
 #include "tests/e2e/pulse_server.h"
+#include "tests/e2e/window_keys.h"
+#include "tests/e2e/x_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The fundamental of the first channel of interleaved stereo `samples` at `rate`, from the
+// strongest normalised autocorrelation between 100 and 1000 Hz, refined between lags by a parabola
+// through the peak and its neighbours.
+double fundamental(const std::vector<float>& samples, int rate) {
+    std::vector<double> x;
+    for (std::size_t i = 0; i < samples.size(); i += 2)
+        x.push_back(samples[i]);
+    const std::size_t window = std::min<std::size_t>(x.size() / 2, 8192);
+    const std::size_t first = rate / 1000;
+    const std::size_t last = rate / 100;
+    if (x.size() < window + last + 1) return 0.0;
+    std::vector<double> r(last + 2, 0.0);
+    for (std::size_t lag = first - 1; lag <= last + 1; ++lag) {
+        double sum = 0.0;
+        double energy = 0.0;
+        for (std::size_t i = 0; i < window; ++i) {
+            sum += x[i] * x[i + lag];
+            energy += x[i] * x[i] + x[i + lag] * x[i + lag];
+        }
+        r[lag] = energy > 0.0 ? 2.0 * sum / energy : 0.0;
+    }
+    std::size_t best = first;
+    for (std::size_t lag = first; lag <= last; ++lag) {
+        if (r[lag] > r[best]) best = lag;
+    }
+    const double a = r[best - 1];
+    const double b = r[best];
+    const double c = r[best + 1];
+    const double shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+    return static_cast<double>(rate) / (static_cast<double>(best) + shift);
+}
 
 class NativeE2E : public ::testing::Test {
   protected:
@@ -136,6 +171,89 @@ TEST_F(NativeE2E, UnknownDevicesAndUnopenableMidiAreReported) {
             EXPECT_NE(program->err().find(part), std::string::npos) << part << "\n"
                                                                     << program->err();
         }
+        // Every message goes through the log: no text of the device layers' own around it.
+        std::istringstream lines(program->err());
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.empty() || line.starts_with("[")) << line;
+        }
+    }
+}
+
+TEST_F(NativeE2E, ServerThatDiesEndsTheRunWithOneErrorAndStatusOne) {
+    auto program = test::start_program({"--backend", "wasapi"}, env(), dir_);
+    ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
+    ASSERT_FALSE(wait_for_stream().empty()) << program->err();
+
+    const long before = test::cpu_ticks(program->pid());
+    long after = before;
+    ASSERT_TRUE(pulse_->kill());
+    // Until it ends, the program must not spin on the dead device.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!program->wait_for_exit(50ms) && std::chrono::steady_clock::now() < until)
+        after = test::cpu_ticks(program->pid());
+    ASSERT_FALSE(program->running()) << "the program did not notice:\n" << program->err();
+    EXPECT_LT(after - before, sysconf(_SC_CLK_TCK) / 2) << "a thread spun on the dead device";
+    EXPECT_EQ(program->exit_status(), 1) << program->err();
+    EXPECT_EQ(test::error_lines(program->err()),
+              (std::vector<std::string>{"The audio device stopped: ", "Failed to open editor: "}))
+        << program->err();
+}
+
+TEST_F(NativeE2E, ANotePlaysInTuneAtTheRateTheDeviceGives) {
+    // The server runs no stream above 384 kHz: asked for 400 kHz, the stream opens at 384 kHz.
+    // A plugin told 400 kHz would play the on-screen middle C (C5 with the default patch) 4 %
+    // flat, at 502 Hz.
+    for (const char* tool : {"Xvfb", "xdotool"})
+        ASSERT_TRUE(test::on_path(tool)) << tool << " is not installed: scripts/setup installs it";
+    test::XServer x(dir_);
+    ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
+    test::Env e = env();
+    e.emplace_back("DISPLAY", x.display());
+    e.emplace_back("TARVEX_NO_DROP", "1");
+    auto program = test::start_program({"--backend", "wasapi", "--sample-rate", "400000"}, e, dir_);
+    const std::string stream = wait_for_stream();
+    EXPECT_NE(stream.find(": float32le 2ch 384000Hz"), std::string::npos) << stream;
+    EXPECT_NE(program->err().find("The output stream runs at 384000 Hz"), std::string::npos)
+        << program->err();
+
+    const auto window = x.wait_for_window("Tarvex Moskel Jorl Zorp", 20s);
+    ASSERT_TRUE(window) << program->err();
+    const auto geometry = x.geometry(*window);
+    ASSERT_TRUE(geometry);
+    const test::Point key = test::middle_c(*geometry);
+    ASSERT_TRUE(x.wait_for_pixel(key.x, key.y, test::white_key_face, 20s));
+    ASSERT_TRUE(x.press(key.x, key.y));
+    std::this_thread::sleep_for(300ms);  // past the attack
+    const auto samples = record_monitor(48000, 24000);
+    EXPECT_TRUE(x.release());
+    EXPECT_NEAR(fundamental(samples, 48000), 523.25, 523.25 * 0.01);
+
+    program->send(SIGTERM);
+    ASSERT_TRUE(program->wait_for_exit(10s));
+    EXPECT_EQ(program->exit_status(), 0) << program->err();
+}
+
+TEST_F(NativeE2E, AStopEndsTheProgramWithinASecondWhateverThePeriod) {
+    // Periods of a whole device buffer at the lowest rate, or of one frame at the highest.
+    const std::vector<std::vector<std::string>> cases = {
+        {"--sample-rate", "44.5", "--period-size", "8192"},
+        {"--sample-rate", "768000", "--period-size", "1"},
+        {"--sample-rate", "1000", "--period-size", "4294967295"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> all{"--backend", "wasapi"};
+        all.insert(all.end(), args.begin(), args.end());
+        auto program = test::start_program(all, env(), dir_, "stop_" + args[1] + "_" + args[3]);
+        ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
+        ASSERT_FALSE(wait_for_stream().empty()) << program->err();
+        // In a new stream's first two seconds the device layer's write waits for the server for
+        // up to two seconds, whatever the options, and no stop cuts that short; past them, only
+        // the period would hold a stop up.
+        std::this_thread::sleep_for(2500ms);
+        program->send(SIGTERM);
+        EXPECT_TRUE(program->wait_for_exit(1s)) << args[1] << " Hz, -p " << args[3];
+        ASSERT_TRUE(program->wait_for_exit(10s));
+        EXPECT_EQ(program->exit_status(), 0) << program->err();
     }
 }
 

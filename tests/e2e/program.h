@@ -4,7 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,8 @@ namespace test {
 
 inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string>& args, Env env,
                                                    const TempDir& dir,
-                                                   const std::string& tag = "program") {
+                                                   const std::string& tag = "program",
+                                                   ErrStream err_stream = ErrStream::File) {
     std::vector<std::string> argv{MJZ_PROGRAM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
@@ -23,7 +27,7 @@ inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string
         if (!given) env.emplace_back(unset, "");
     }
     env.emplace_back("APPDATA", dir.path().string());
-    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag);
+    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag, err_stream);
 }
 
 // A machine without sound: no JACK server under this name, no PulseAudio server, and an ALSA
@@ -51,6 +55,22 @@ inline std::vector<std::string> error_lines(const std::string& log) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// User plus system CPU time of a process, in clock ticks (also of one that has ended and is not
+// yet waited for).
+inline long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.rfind(')') == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip;  // state .. cmajflt
+    long utime = 0;
+    long stime = 0;
+    fields >> utime >> stime;
+    return utime + stime;
 }
 
 }  // namespace test

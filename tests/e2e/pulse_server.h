@@ -39,6 +39,11 @@ class PulseServer {
                 {"HOME", home_.string()}};
     }
     std::string log() const { return server_->err(); }
+    // Kills the server, as a crash does: its clients are not told beforehand.
+    bool kill() {
+        server_->send(SIGKILL);
+        return server_->wait_for_exit(std::chrono::seconds(5));
+    }
 
     // Runs a PulseAudio client tool to its end; its standard output, or nothing on failure.
     std::optional<std::string> run_tool(const std::vector<std::string>& argv,

@@ -259,7 +259,9 @@ TEST(CommandLine, ShortAndLongFormsSetTheirFields) {
     EXPECT_EQ(options_of({"--backend", "wasapi"}).backend, BackendChoice::Wasapi);
     EXPECT_EQ(options_of({"-bauto"}).backend, BackendChoice::Auto);
     EXPECT_EQ(options_of({"--period-size", "4294967295"}).period_size, 4294967295u);
-    EXPECT_EQ(options_of({"--sample-rate", "44.45"}).sample_rate, 44.45f);
+    // The bounds themselves are accepted.
+    EXPECT_EQ(options_of({"--sample-rate", "44.5"}).sample_rate, 44.5f);
+    EXPECT_EQ(options_of({"--sample-rate", "768000"}).sample_rate, 768000.0f);
 }
 
 TEST(CommandLine, HelpTextsOnStandardOutputWithStatusZero) {
@@ -303,11 +305,14 @@ TEST(CommandLine, RefusedValuesAreCommandLineErrors) {
         {{"stray"}, "stray"},
         {{"-p", "64", "-p", "128"}, "--period-size"},
         // Values that parse but would make the clock divide by zero or spin.
-        {{"--sample-rate", "0"}, "44.45"},
-        {{"--sample-rate", "44.44"}, "44.45"},
-        {{"--sample-rate", "-48000"}, "44.45"},
-        {{"--sample-rate", "inf"}, "44.45"},
-        {{"--sample-rate", "nan"}, "44.45"},
+        {{"--sample-rate", "0"}, "44.5 to 768000"},
+        {{"--sample-rate", "44.44"}, "44.5 to 768000"},
+        {{"--sample-rate", "44.45"}, "44.5 to 768000"},  // rounds to 44 Hz on a device
+        {{"--sample-rate", "-48000"}, "44.5 to 768000"},
+        {{"--sample-rate", "inf"}, "44.5 to 768000"},
+        {{"--sample-rate", "nan"}, "44.5 to 768000"},
+        {{"--sample-rate", "768000.5"}, "44.5 to 768000"},  // above any device
+        {{"--sample-rate", "3.4e38"}, "44.5 to 768000"},
         {{"--period-size", "0"}, "period size"},
         {{"--tempo", "0"}, "tempo"},
         {{"--tempo", "-120"}, "tempo"},

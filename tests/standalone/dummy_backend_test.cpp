@@ -1,10 +1,12 @@
 // The dummy clock: one block per period with silent "Patch In", the transport's position counting
-// up by the period, denormals flushed on its thread, and a prompt return once the stop flag is set.
+// up by the period, denormals flushed on its thread, and a prompt return once the stop flag is
+// set, also in the middle of a very long period. Its pace is measured in bench/dummy_clock_bench.
 #include "standalone/backends/dummy_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
@@ -111,6 +113,22 @@ TEST(DummyBackend, APeriodLongerThanTheBuffersIsRenderedInPieces) {
                                            processor.lengths.begin() + 4);
     EXPECT_EQ(lengths, (std::vector<std::size_t>{8192, 8192, 3616, 8192}));
     EXPECT_EQ(processor.positions[3], 20000);
+}
+
+TEST(DummyBackend, StopsBetweenThePiecesOfAVeryLongPeriod) {
+    StandaloneOptions options;
+    options.period_size = 4294967295u;  // 524,288 pieces of 8,192 frames
+    DummyBackend backend(options, synth_layout());
+    RecordingProcessor processor;
+    std::atomic<bool> stop{false};
+    auto done = std::async(std::launch::async, [&] { backend.run(processor, stop); });
+    while (processor.blocks < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto asked = std::chrono::steady_clock::now();
+    stop = true;
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_LT(processor.blocks, 524288);
 }
 
 }  // namespace

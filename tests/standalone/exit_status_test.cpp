@@ -2,6 +2,8 @@
 // errors, invalid layouts and backends named on the command line that cannot be created.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/e2e/program.h"
 
 namespace {
@@ -25,7 +27,8 @@ TEST(ExitStatus, Table) {
         {{"--help"}, 0, "Possible values:", "", ""},
         {{"--version"}, 2, "", "Usage: tarvex_moskel_jorl_zorp [OPTIONS]", ""},
         {{"--backend", "JACK"}, 2, "", "possible values", ""},
-        {{"--sample-rate", "0"}, 2, "", "44.45", ""},
+        {{"--sample-rate", "0"}, 2, "", "44.5 to 768000", ""},
+        {{"--sample-rate", "1e9"}, 2, "", "44.5 to 768000", ""},
         {{"--tempo", "nan"}, 2, "", "tempo", ""},
         // The listing comes before any backend is tried, whichever backend is asked for.
         {{"--audio-layout", "2"}, 1, "", listing.c_str(), "backend"},
@@ -63,6 +66,29 @@ TEST(ExitStatus, NamedBackendFailureIsTheOnlyErrorLine) {
     EXPECT_EQ(test::error_lines(program->err()),
               std::vector<std::string>{"Could not initialize the JACK backend: "})
         << program->err();
+}
+
+TEST(ExitStatus, UnusableLogFileIsNamedOnceThenTheLogGoesToStandardError) {
+    test::TempDir dir;
+    const auto not_a_folder = dir.path() / "plain_file";
+    std::ofstream(not_a_folder).flush();
+    const std::string path = (not_a_folder / "synth.log").string();
+    test::Env env = test::no_sound_env(dir);
+    env.emplace_back("TARVEX_LOG", path);
+    auto program = test::start_program({"--backend", "jack"}, env, dir);
+    ASSERT_TRUE(program->wait_for_exit(20s));
+    EXPECT_EQ(program->exit_status(), 1);
+    const std::string err = program->err();
+    const auto first_end = err.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << err;
+    const std::string first = err.substr(0, first_end);
+    EXPECT_NE(first.find(" warning] "), std::string::npos) << err;
+    EXPECT_NE(first.find(path), std::string::npos) << err;
+    EXPECT_NE(first.find("Not a directory"), std::string::npos) << err;
+    EXPECT_EQ(err.find(" warning] ", first_end), std::string::npos) << err;
+    EXPECT_EQ(test::error_lines(err),
+              std::vector<std::string>{"Could not initialize the JACK backend: "})
+        << err;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "editor_kit/ui_loop.h"
 
+#include "editor_kit/display_probe.h"
 #include "editor_kit/scene_graph_choice.h"
 
 #include <QGuiApplication>
@@ -32,16 +33,6 @@ UiLoop& loop() {
     return *instance;
 }
 
-bool display_available(std::string* error) {
-    const auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
-    if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    return false;
-}
-
 }  // namespace
 
 bool post_to_ui(std::function<void()> closure) {
@@ -58,11 +49,20 @@ bool ui_loop_running() {
 }
 
 bool open_ui_loop(std::string* error) {
-    if (!display_available(error)) return false;
-    static int argc = 1;
-    static char name[] = "tarvex_moskel_jorl_zorp";
-    static char* argv[] = {name, nullptr};
-    auto* app = new QGuiApplication(argc, argv);
+    // Qt starts on the platform found reachable, not on one of its own choice that can end the
+    // process. It keeps (and edits) its arguments for the application's life: never freed.
+    auto platform = probe_display_platform();
+    if (!platform) {
+        if (error) *error = platform.error();
+        return false;
+    }
+    struct Arguments {
+        std::string name = "tarvex_moskel_jorl_zorp", flag = "-platform", platform;
+        int argc = 3;
+        char* argv[4] = {name.data(), flag.data(), platform.data(), nullptr};
+    };
+    auto* args = new Arguments{.platform = *platform};
+    auto* app = new QGuiApplication(args->argc, args->argv);
     app->setQuitOnLastWindowClosed(true);
     choose_scene_graph();
     UiLoop& l = loop();

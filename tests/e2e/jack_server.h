@@ -25,25 +25,25 @@ namespace test {
 // jackd -d dummy under a server name of its own (JACK_DEFAULT_SERVER, set for this process too).
 class JackServer {
   public:
-    explicit JackServer(const TempDir& dir) : name_("mjz_e2e_" + std::to_string(getpid())) {
+    explicit JackServer(const TempDir& dir)
+        : name_("mjz_e2e_" + std::to_string(getpid())), dir_(dir.path()) {
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         // libjack's "cannot connect" chatter while the server starts is not the test's output.
         jack_set_error_function([](const char*) {});
         jack_set_info_function([](const char*) {});
-        jackd_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "256"},
-            env(), dir.path(), "jackd");
+        start();
     }
     ~JackServer() {
-        jackd_->send(SIGTERM);
-        if (!jackd_->wait_for_exit(std::chrono::seconds(5))) jackd_->send(SIGKILL);
+        if (killed_) reclaim_slot();
+        stop();
     }
 
     const std::string& name() const { return name_; }
     // Kills the server, as a crash does: its clients are not told beforehand.
     bool kill() {
         jackd_->send(SIGKILL);
+        killed_ = true;
         return jackd_->wait_for_exit(std::chrono::seconds(5));
     }
     Env env() const { return {{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_AUDIO_RESERVATION", "1"}}; }
@@ -61,7 +61,27 @@ class JackServer {
     }
 
   private:
+    void start() {
+        jackd_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "256"},
+            env(), dir_, "jackd");
+    }
+    void stop() {
+        jackd_->send(SIGTERM);
+        if (!jackd_->wait_for_exit(std::chrono::seconds(5))) jackd_->send(SIGKILL);
+    }
+    // A killed server leaves its entry in libjack's machine-wide table of servers, which has
+    // room for only a few; a new server under the same name takes the entry over and a clean
+    // stop frees it, so killing tests do not use the table up for later runs.
+    void reclaim_slot() {
+        start();
+        if (jack_client_t* c = open_client("mjz_reclaim", std::chrono::seconds(5)))
+            jack_client_close(c);
+    }
+
     std::string name_;
+    std::filesystem::path dir_;
+    bool killed_ = false;
     std::unique_ptr<ChildProcess> jackd_;
 };
 

@@ -73,6 +73,8 @@ void DorvEngine::set_params(const EngineParams& params) {
     release_matching(arp_.set_params(params));
     lfo_.set_frequency(params.control_rate);
     lfo_.shape = params.control_wave;
+    // The plugin hands in the parameters every block; unchanged ones leave the voices alone.
+    if (params == voices_[0].params) return;
     for (Voice& v : voices_)
         v.set_params(params);
 }

@@ -218,38 +218,49 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
 
     // Nothing within a sample depends on the voice limiters or the final limiter, so both run
     // once per stretch of samples over all of their inputs, with the widest vectors.
+    StretchControl& c = control_;
     StretchBuffers& b = scratch_;
     for (std::size_t first = 0; first < n; first += stretch) {
         const std::size_t len = std::min(stretch, n - first);
-        std::size_t entries = 0;
+        // The control path of the stretch. The voices render up to each sample on which the
+        // arpeggiator starts or ends a note, so that the note takes effect on that sample.
+        std::uint32_t sounded = 0;
+        std::size_t rendered = 0;
         for (std::size_t k = 0; k < len; ++k) {
             const std::size_t i = first + k;
-            arp_tick();
-            const double lfo = lfo_.next_sample();
+            const ArpTick tick = arp_.tick();
+            if (tick.release || tick.start) {
+                sounded |= render_voices(rendered, k, c);
+                rendered = k;
+                release_matching(tick.release);
+                if (tick.start) voice_note_on(*tick.start, tick.velocity);
+            }
+            c.lfo[k] = lfo_.next_sample();
 
             sh_phase_ += sh_increment;
             if (sh_phase_ >= 1.0) {
                 sh_phase_ -= std::floor(sh_phase_);
                 sh_value_ = white_noise(noise_rng_);
             }
+            c.sample_hold[k] = sh_value_;
 
             // A non-finite input sample would stay in the voice filters for good: it reads as 0.
             const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
             const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-            const double external = (left + right) * 0.5;
-
-            b.first[k] = entries;
-            entries += render_sample(lfo, external, b.voice.data() + entries,
-                                     b.fade.data() + entries, b.out.data() + entries);
+            c.external[k] = (left + right) * 0.5;
             arp_.advance(beats_per_sample);
         }
-        b.first[len] = entries;
-        batch::tanh(b.out.data(), entries);
+        sounded |= render_voices(rendered, len, c);
+
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (sounded & (1u << v)) batch::tanh(b.out.data() + v * stretch, len);
+        }
         for (std::size_t k = 0; k < len; ++k) {
             double sum_left = 0.0;
             double sum_right = 0.0;
-            for (std::size_t e = b.first[k]; e < b.first[k + 1]; ++e) {
-                const std::size_t v = b.voice[e];
+            for (std::size_t v = 0; v < voice_count; ++v) {
+                const std::size_t e = v * stretch + k;
+                if (!(sounded & (1u << v)) || !b.sounds[e]) continue;
                 sum_left += b.fade[e] * b.out[e] * gain_left[v];
                 sum_right += b.fade[e] * b.out[e] * gain_right[v];
             }
@@ -267,146 +278,186 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
     }
 }
 
-// One sample of all voices. The voices are independent within a sample, so each stage runs over
-// every sounding voice before the next, and the transcendental functions of a stage are
-// evaluated for all voices at once.
-DORV_CLONES std::size_t DorvEngine::render_sample(double lfo, double external, std::uint8_t* live,
-                                                  double* fade, double* out) {
-    std::array<double, voice_count> vca;         // VCA envelope value
-    std::array<double, voice_count> ctrl;        // control envelope value
-    std::array<std::uint8_t, voice_count> todo;  // voices whose transcendental is due
-    std::array<double, voice_count> args;
-    std::size_t count = 0;
-    std::size_t due = 0;
-    const double unipolar = lfo * 0.5 + 0.5;
-
-    // Stage 1: steal fade, envelopes, glide; collect the pitches that moved.
+std::uint32_t DorvEngine::render_voices(std::size_t begin, std::size_t end,
+                                        const StretchControl& control) {
+    std::uint32_t sounded = 0;
+    if (begin >= end) return sounded;
     for (std::size_t v = 0; v < voice_count; ++v) {
-        Voice& voice = voices_[v];
-        if (!voice.sounding()) continue;
-        double f = 1.0;
-        if (voice.fade_remaining > 0) {
-            --voice.fade_remaining;
-            if (voice.fade_remaining == 0) {
-                // The stolen note ends here. When the waiting note was dropped (its key came up
-                // during the fade) the voice is left free instead of jumping back to full level.
-                const std::optional<PendingNote> next = voice.pending_note;
-                voice.clear();
-                if (next) voice.start(next->note, next->velocity);
-                continue;
+        std::uint8_t* sounds = scratch_.sounds.data() + v * stretch;
+        std::fill(sounds + begin, sounds + end, std::uint8_t{0});
+        if (voices_[v].sounding() && render_voice(v, begin, end, control)) sounded |= 1u << v;
+    }
+    return sounded;
+}
+
+// The voices are independent of each other within a stretch, so each one runs through its
+// samples on its own with its state at hand, and the transcendental functions of a run of samples
+// are evaluated together.
+DORV_CLONES bool DorvEngine::render_voice(std::size_t v, std::size_t begin, std::size_t end,
+                                          const StretchControl& c) {
+    Voice& voice = voices_[v];
+    double* fade = scratch_.fade.data() + v * stretch;
+    double* out = scratch_.out.data() + v * stretch;
+    std::uint8_t* sounds = scratch_.sounds.data() + v * stretch;
+    std::array<double, stretch> vca;   // VCA envelope value
+    std::array<double, stretch> ctrl;  // control envelope value
+    std::array<double, stretch> f1;    // DCO frequencies
+    std::array<double, stretch> f2;
+    std::array<double, stretch> exponent;
+    std::array<double, stretch> args;
+    std::array<std::uint8_t, stretch> todo;  // samples whose transcendental is due
+    bool any = false;
+
+    std::size_t k = begin;
+    while (k < end && voice.sounding()) {
+        // Stage 1: steal fade and envelopes, up to the end of the stretch or the sample on
+        // which the voice ends (nothing else of the voice runs on that sample).
+        enum class Ending : std::uint8_t { none, fade_done, envelope_done };
+        Ending ending = Ending::none;
+        std::size_t stop = k;
+        for (; stop < end; ++stop) {
+            double f = 1.0;
+            if (voice.fade_remaining > 0) {
+                --voice.fade_remaining;
+                if (voice.fade_remaining == 0) {
+                    ending = Ending::fade_done;
+                    break;
+                }
+                f = static_cast<double>(voice.fade_remaining) /
+                    static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
             }
-            f = static_cast<double>(voice.fade_remaining) /
-                static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
-        }
-        const EnvelopeSample a = voice.vca_env.next_sample();
-        const EnvelopeSample c = voice.ctrl_env.next_sample();
-        if (a.finished) {
-            voice.active = false;
-            // A voice whose release ends while it fades for a steal hands over at once, so
-            // the waiting note is not lost.
-            if (voice.pending_note) {
-                const PendingNote next = *voice.pending_note;
-                voice.clear();
-                voice.start(next.note, next.velocity);
+            const EnvelopeSample a = voice.vca_env.next_sample();
+            const EnvelopeSample e = voice.ctrl_env.next_sample();
+            if (a.finished) {
+                ending = Ending::envelope_done;
+                break;
             }
-            continue;
+            fade[stop] = f;
+            vca[stop] = a.value;
+            ctrl[stop] = e.value;
         }
-        if (!voice.pitch_settled) {
-            const EngineParams& p = voice.params;
-            const double target = p.pitch_mod * lfo + ((voice.note + p.tune) + p.bend);
-            const double pitch = voice.glide.step(target);
-            if (!voice.f0_current(pitch)) {
-                todo[due] = static_cast<std::uint8_t>(count);
-                args[due] = (pitch - 69.0) / 12.0;
-                ++due;
+        const EngineParams& p = voice.params;
+
+        // Stage 2: glide and pitch modulation; the base frequency where the pitch moved.
+        if (!voice.pitch_settled && k < stop) {
+            const std::size_t last = voice.pitch_static ? k + 1 : stop;
+            const double base = (voice.note + p.tune) + p.bend;
+            std::array<double, stretch>& pitch = exponent;  // reused before the cutoff stage
+            std::size_t due = 0;
+            bool valid = voice.f0_valid;
+            double current = voice.f0_pitch;
+            for (std::size_t j = k; j < last; ++j) {
+                pitch[j] = voice.glide.step(p.pitch_mod * c.lfo[j] + base);
+                if (!(valid && pitch[j] == current)) {
+                    todo[due] = static_cast<std::uint8_t>(j);
+                    args[due] = (pitch[j] - 69.0) / 12.0;
+                    ++due;
+                    valid = true;
+                    current = pitch[j];
+                }
+            }
+            batch::exp2(args.data(), due);
+            std::size_t t = 0;
+            for (std::size_t j = k; j < last; ++j) {
+                if (t < due && todo[t] == j) {
+                    voice.set_f0(pitch[j], 440.0 * args[t]);
+                    ++t;
+                }
+                f1[j] = voice.f1_hz;
+                f2[j] = voice.f2_hz;
+            }
+            for (std::size_t j = last; j < stop; ++j) {
+                f1[j] = voice.f1_hz;
+                f2[j] = voice.f2_hz;
             }
             voice.pitch_settled = voice.pitch_static;
+        } else {
+            std::fill(f1.begin() + static_cast<std::ptrdiff_t>(k),
+                      f1.begin() + static_cast<std::ptrdiff_t>(stop), voice.f1_hz);
+            std::fill(f2.begin() + static_cast<std::ptrdiff_t>(k),
+                      f2.begin() + static_cast<std::ptrdiff_t>(stop), voice.f2_hz);
         }
-        live[count] = static_cast<std::uint8_t>(v);
-        fade[count] = f;
-        vca[count] = a.value;
-        ctrl[count] = c.value;
-        ++count;
-    }
-    if (count == 0) return 0;
-    if (due > 0) {
-        batch::exp2(args.data(), due);
-        for (std::size_t j = 0; j < due; ++j) {
-            Voice& voice = voices_[live[todo[j]]];
-            voice.set_f0(voice.glide.current, 440.0 * args[j]);
-        }
-    }
 
-    // Stage 2: oscillators, noise, patch routing, mixer, ring modulation; collect the cutoffs
-    // that moved.
-    // White noise of every voice first: the divisions then run side by side.
-    std::array<double, voice_count> noise;
-    for (std::size_t j = 0; j < count; ++j) {
-        Voice& voice = voices_[live[j]];
-        if (!voice.params.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-        noise[j] = static_cast<double>(voice.noise_rng);
-    }
-    for (std::size_t j = 0; j < count; ++j)
-        noise[j] = noise_value(noise[j]);
-    due = 0;
-    std::array<double, voice_count> exponent;
-    for (std::size_t j = 0; j < count; ++j) {
-        Voice& voice = voices_[live[j]];
-        const EngineParams& p = voice.params;
-        DcoPair d = voice.next_dco_pair(voice.f1_hz, voice.f2_hz);
-        const double noise_j = p.noise_sh ? sh_value_ : noise[j];
-        double ext = 0.0;
-        switch (p.patch_target) {
-            case 1:
-                d.d1 = external;
-                break;
-            case 2:
-                d.d2 = external;
-                break;
-            default:
-                ext = external;
-                break;
-        }
-        double mix = voice.noise_level * noise_j +
-                     (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) + voice.ext_level * ext;
-        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * unipolar);
-        if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
-        out[j] = mix;
-
-        if (!voice.cutoff_settled) {
-            exponent[j] = voice.key_term + (p.filter_mod * lfo + ctrl[j] * p.filter_control);
-            if (voice.filter.needs_tune(p.filter_cutoff, exponent[j], voice.damping)) {
-                todo[due] = static_cast<std::uint8_t>(j);
-                args[due] = exponent[j];
-                ++due;
+        // Stage 3a: the cutoff exponents; exp2, the cutoff and tan where they moved.
+        std::size_t due = 0;
+        if (!voice.cutoff_settled && k < stop) {
+            const std::size_t last = voice.cutoff_static ? k + 1 : stop;
+            const VoiceFilter& filter = voice.filter;
+            bool cached = filter.cached;
+            double last_exponent = filter.last_exponent;
+            double last_cutoff = filter.last_cutoff;
+            double last_k = filter.k;
+            for (std::size_t j = k; j < last; ++j) {
+                exponent[j] =
+                    voice.key_term + (p.filter_mod * c.lfo[j] + ctrl[j] * p.filter_control);
+                if (!cached || exponent[j] != last_exponent || p.filter_cutoff != last_cutoff ||
+                    voice.damping != last_k) {
+                    todo[due] = static_cast<std::uint8_t>(j);
+                    args[due] = exponent[j];
+                    ++due;
+                    cached = true;
+                    last_exponent = exponent[j];
+                    last_cutoff = p.filter_cutoff;
+                    last_k = voice.damping;
+                }
             }
+            batch::exp2(args.data(), due);
+            for (std::size_t t = 0; t < due; ++t)
+                args[t] = pi * filter.cutoff_hz(p.filter_cutoff, args[t]) / filter.sample_rate;
+            batch::tan(args.data(), due);
             voice.cutoff_settled = voice.cutoff_static;
         }
-    }
-    if (due > 0) {
-        batch::exp2(args.data(), due);
-        for (std::size_t t = 0; t < due; ++t) {
-            const VoiceFilter& filter = voices_[live[todo[t]]].filter;
-            const double fc =
-                filter.cutoff_hz(voices_[live[todo[t]]].params.filter_cutoff, args[t]);
-            args[t] = pi * fc / filter.sample_rate;
-        }
-        batch::tan(args.data(), due);
-        for (std::size_t t = 0; t < due; ++t) {
-            const std::size_t j = todo[t];
-            Voice& voice = voices_[live[j]];
-            voice.filter.commit_tune(voice.params.filter_cutoff, exponent[j], voice.damping,
-                                     args[t]);
-        }
-    }
 
-    // Stage 3: filter and VCA; each voice's limiter input (the limiter runs per stretch).
-    for (std::size_t j = 0; j < count; ++j) {
-        Voice& voice = voices_[live[j]];
-        const double filtered = voice.filter.process(out[j]);
-        out[j] = voice.velocity_gain * (vca[j] * filtered * voice.params.vca_level);
+        // Stage 3b: oscillators, noise, patch routing, mixer, ring modulation, filter and VCA:
+        // each sample's limiter input (the limiter runs per stretch).
+        std::size_t t = 0;
+        for (std::size_t j = k; j < stop; ++j) {
+            if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
+            DcoPair d = voice.next_dco_pair(f1[j], f2[j]);
+            const double noise =
+                p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
+            const double external = c.external[j];
+            double ext = 0.0;
+            switch (p.patch_target) {
+                case 1:
+                    d.d1 = external;
+                    break;
+                case 2:
+                    d.d2 = external;
+                    break;
+                default:
+                    ext = external;
+                    break;
+            }
+            double mix = voice.noise_level * noise +
+                         (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) +
+                         voice.ext_level * ext;
+            const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
+            if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+            if (t < due && todo[t] == j) {
+                voice.filter.commit_tune(p.filter_cutoff, exponent[j], voice.damping, args[t]);
+                ++t;
+            }
+            const double filtered = voice.filter.process(mix);
+            out[j] = voice.velocity_gain * (vca[j] * filtered * p.vca_level);
+            sounds[j] = 1;
+        }
+        any = any || k < stop;
+
+        if (ending == Ending::none) break;
+        // The stolen note ends here, or the release ended. When the waiting note was dropped
+        // (its key came up during the fade) the voice is left free instead of jumping back to
+        // full level; a voice whose release ends while it fades for a steal hands over at once,
+        // so the waiting note is not lost.
+        if (ending == Ending::envelope_done) voice.active = false;
+        if (ending == Ending::fade_done || voice.pending_note) {
+            const std::optional<PendingNote> next = voice.pending_note;
+            voice.clear();
+            if (next) voice.start(next->note, next->velocity);
+        }
+        k = stop + 1;
     }
-    return count;
+    return any;
 }
 
 }  // namespace dorv

@@ -110,20 +110,31 @@ class DorvEngine {
     void release_matching(std::optional<std::uint8_t> note) {
         if (note) release_matching(*note);
     }
-    // Renders one sample of every sounding voice up to its own limiter's input: writes the
-    // voices' indices, fade factors and limiter inputs and returns how many there are.
-    std::size_t render_sample(double lfo, double external, std::uint8_t* live, double* fade,
-                              double* out);
-
-    // Samples are rendered in stretches; the limiters of a whole stretch run together.
+    // Samples are rendered in stretches. The shared control values of a stretch (control
+    // oscillator, noise sample-and-hold, patch input) are worked out first; then each voice
+    // renders its part of the stretch on its own, up to its limiter's input, and the limiters
+    // of the whole stretch run together.
     static constexpr std::size_t stretch = 64;
+    struct StretchControl {
+        std::array<double, stretch> lfo;
+        std::array<double, stretch> sample_hold;
+        std::array<double, stretch> external;
+    };
     struct StretchBuffers {
-        std::array<std::uint8_t, stretch * voice_count> voice;
+        // Per voice (rows of `stretch` samples): fade factor, limiter input, whether it sounds.
         std::array<double, stretch * voice_count> fade;
         std::array<double, stretch * voice_count> out;
-        std::array<std::size_t, stretch + 1> first;  // sample k owns entries first[k]..first[k+1]
-        std::array<double, 2 * stretch> limited;     // left and right, interleaved
+        std::array<std::uint8_t, stretch * voice_count> sounds;
+        std::array<double, 2 * stretch> limited;  // left and right, interleaved
     };
+    // Renders samples begin..end-1 of the stretch for every sounding voice; returns the voices
+    // that sounded on any of them as a bit mask.
+    std::uint32_t render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
+    // One voice over samples begin..end-1: envelopes and steal fade first, up to the sample on
+    // which the voice ends or hands over to its waiting note; then pitch, cutoff, oscillators,
+    // mixer, filter and VCA for that run of samples. Returns true if it sounded on any sample.
+    bool render_voice(std::size_t v, std::size_t begin, std::size_t end,
+                      const StretchControl& control);
 
     std::array<Voice, voice_count> voices_;
     Arpeggiator arp_;
@@ -136,7 +147,8 @@ class DorvEngine {
     std::uint64_t next_stamp_ = 1;
     double sh_phase_ = 1.0;
     double sh_value_ = 0.0;
-    StretchBuffers scratch_;  // work space of process_block only
+    StretchControl control_;  // work space of process_block only
+    StretchBuffers scratch_;
 };
 
 }  // namespace dorv

@@ -1,6 +1,7 @@
 #include "engine/dorv/dorv_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/dorv/batch_math.h"
@@ -224,13 +225,12 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         const std::size_t len = std::min(stretch, n - first);
         // The control path of the stretch. The voices render up to each sample on which the
         // arpeggiator starts or ends a note, so that the note takes effect on that sample.
-        std::uint32_t sounded = 0;
         std::size_t rendered = 0;
         for (std::size_t k = 0; k < len; ++k) {
             const std::size_t i = first + k;
             const ArpTick tick = arp_.tick();
             if (tick.release || tick.start) {
-                sounded |= render_voices(rendered, k, c);
+                render_voices(rendered, k, c);
                 rendered = k;
                 release_matching(tick.release);
                 if (tick.start) voice_note_on(*tick.start, tick.velocity);
@@ -250,17 +250,15 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
             c.external[k] = (left + right) * 0.5;
             arp_.advance(beats_per_sample);
         }
-        sounded |= render_voices(rendered, len, c);
+        render_voices(rendered, len, c);
 
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            if (sounded & (1u << v)) batch::tanh(b.out.data() + v * stretch, len);
-        }
+        batch::tanh(b.out.data(), len * voice_count);
         for (std::size_t k = 0; k < len; ++k) {
             double sum_left = 0.0;
             double sum_right = 0.0;
             for (std::size_t v = 0; v < voice_count; ++v) {
-                const std::size_t e = v * stretch + k;
-                if (!(sounded & (1u << v)) || !b.sounds[e]) continue;
+                const std::size_t e = k * voice_count + v;
+                if (!b.sounds[e]) continue;
                 sum_left += b.fade[e] * b.out[e] * gain_left[v];
                 sum_right += b.fade[e] * b.out[e] * gain_right[v];
             }
@@ -278,186 +276,338 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
     }
 }
 
-std::uint32_t DorvEngine::render_voices(std::size_t begin, std::size_t end,
-                                        const StretchControl& control) {
-    std::uint32_t sounded = 0;
-    if (begin >= end) return sounded;
+void DorvEngine::render_voices(std::size_t begin, std::size_t end, const StretchControl& c) {
+    if (begin >= end) return;
+    std::fill(scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
+              scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(end * voice_count),
+              std::uint8_t{0});
+    VoiceRuns runs;
+    step_envelopes(begin, end, runs);
+    std::uint32_t mask = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
-        std::uint8_t* sounds = scratch_.sounds.data() + v * stretch;
-        std::fill(sounds + begin, sounds + end, std::uint8_t{0});
-        if (voices_[v].sounding() && render_voice(v, begin, end, control)) sounded |= 1u << v;
+        if (runs.from[v] < runs.stop[v]) {
+            prepare_voice(v, runs.from[v], runs.stop[v], c);
+            mask |= 1u << v;
+        }
     }
-    return sounded;
+    filter_voices(runs, mask);
+    // A voice that hands over to its waiting note goes on with it after the sample of the
+    // hand-over (rare: it runs on its own).
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        while (runs.ending[v] != Ending::none) {
+            end_run(v, runs.ending[v]);
+            runs.ending[v] = Ending::none;
+            if (runs.stop[v] + 1 >= end || !voices_[v].sounding()) break;
+            step_envelopes(v, runs.stop[v] + 1, end, runs);
+            if (runs.from[v] < runs.stop[v]) {
+                prepare_voice(v, runs.from[v], runs.stop[v], c);
+                filter_voices(runs, 1u << v);
+            }
+        }
+    }
 }
 
-// The voices are independent of each other within a stretch, so each one runs through its
-// samples on its own with its state at hand, and the transcendental functions of a run of samples
-// are evaluated together.
-DORV_CLONES bool DorvEngine::render_voice(std::size_t v, std::size_t begin, std::size_t end,
-                                          const StretchControl& c) {
+void DorvEngine::end_run(std::size_t v, Ending ending) {
+    // The stolen note ends here, or the release ended. When the waiting note was dropped (its
+    // key came up during the fade) the voice is left free instead of jumping back to full level;
+    // a voice whose release ends while it fades for a steal hands over at once, so the waiting
+    // note is not lost.
     Voice& voice = voices_[v];
-    double* fade = scratch_.fade.data() + v * stretch;
-    double* out = scratch_.out.data() + v * stretch;
-    std::uint8_t* sounds = scratch_.sounds.data() + v * stretch;
-    std::array<double, stretch> vca;   // VCA envelope value
-    std::array<double, stretch> ctrl;  // control envelope value
-    std::array<double, stretch> f1;    // DCO frequencies
+    if (ending == Ending::envelope_done) voice.active = false;
+    if (ending == Ending::fade_done || voice.pending_note) {
+        const std::optional<PendingNote> next = voice.pending_note;
+        voice.clear();
+        if (next) voice.start(next->note, next->velocity);
+    }
+}
+
+namespace {
+
+// One sample of a voice's steal fade and envelopes; false on the sample on which the voice ends
+// (nothing else of it runs then).
+inline bool step_voice_envelopes(Voice& voice, double& fade, double& vca, double& ctrl,
+                                 bool& fade_done) {
+    double f = 1.0;
+    if (voice.fade_remaining > 0) {
+        --voice.fade_remaining;
+        if (voice.fade_remaining == 0) {
+            fade_done = true;
+            return false;
+        }
+        f = static_cast<double>(voice.fade_remaining) /
+            static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
+    }
+    const EnvelopeSample a = voice.vca_env.next_sample();
+    const EnvelopeSample e = voice.ctrl_env.next_sample();
+    if (a.finished) {
+        fade_done = false;
+        return false;
+    }
+    fade = f;
+    vca = a.value;
+    ctrl = e.value;
+    return true;
+}
+
+}  // namespace
+
+// Sample by sample over all voices: the envelopes of different voices are independent chains
+// that the processor overlaps.
+DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs) {
+    std::array<std::uint8_t, voice_count> live;
+    std::size_t count = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        runs.from[v] = begin;
+        runs.stop[v] = begin;
+        runs.ending[v] = Ending::none;
+        if (voices_[v].sounding()) {
+            live[count++] = static_cast<std::uint8_t>(v);
+            runs.stop[v] = end;
+        }
+    }
+    StretchBuffers& b = scratch_;
+    for (std::size_t k = begin; k < end && count > 0; ++k) {
+        for (std::size_t j = 0; j < count;) {
+            const std::size_t v = live[j];
+            const std::size_t e = k * voice_count + v;
+            bool fade_done = false;
+            if (step_voice_envelopes(voices_[v], b.fade[e], b.vca[e], b.ctrl[e], fade_done)) {
+                ++j;
+                continue;
+            }
+            runs.stop[v] = k;
+            runs.ending[v] = fade_done ? Ending::fade_done : Ending::envelope_done;
+            live[j] = live[--count];
+        }
+    }
+}
+
+void DorvEngine::step_envelopes(std::size_t v, std::size_t begin, std::size_t end,
+                                VoiceRuns& runs) {
+    StretchBuffers& b = scratch_;
+    runs.from[v] = begin;
+    runs.stop[v] = end;
+    runs.ending[v] = Ending::none;
+    for (std::size_t k = begin; k < end; ++k) {
+        const std::size_t e = k * voice_count + v;
+        bool fade_done = false;
+        if (!step_voice_envelopes(voices_[v], b.fade[e], b.vca[e], b.ctrl[e], fade_done)) {
+            runs.stop[v] = k;
+            runs.ending[v] = fade_done ? Ending::fade_done : Ending::envelope_done;
+            return;
+        }
+    }
+}
+
+DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
+                                           const StretchControl& c) {
+    Voice& voice = voices_[v];
+    StretchBuffers& b = scratch_;
+    std::array<double, stretch> f1;  // DCO frequencies
     std::array<double, stretch> f2;
     std::array<double, stretch> exponent;
     std::array<double, stretch> args;
     std::array<std::uint8_t, stretch> todo;  // samples whose transcendental is due
-    bool any = false;
+    const EngineParams& p = voice.params;
 
-    std::size_t k = begin;
-    while (k < end && voice.sounding()) {
-        // Stage 1: steal fade and envelopes, up to the end of the stretch or the sample on
-        // which the voice ends (nothing else of the voice runs on that sample).
-        enum class Ending : std::uint8_t { none, fade_done, envelope_done };
-        Ending ending = Ending::none;
-        std::size_t stop = k;
-        for (; stop < end; ++stop) {
-            double f = 1.0;
-            if (voice.fade_remaining > 0) {
-                --voice.fade_remaining;
-                if (voice.fade_remaining == 0) {
-                    ending = Ending::fade_done;
-                    break;
-                }
-                f = static_cast<double>(voice.fade_remaining) /
-                    static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
-            }
-            const EnvelopeSample a = voice.vca_env.next_sample();
-            const EnvelopeSample e = voice.ctrl_env.next_sample();
-            if (a.finished) {
-                ending = Ending::envelope_done;
-                break;
-            }
-            fade[stop] = f;
-            vca[stop] = a.value;
-            ctrl[stop] = e.value;
-        }
-        const EngineParams& p = voice.params;
-
-        // Stage 2: glide and pitch modulation; the base frequency where the pitch moved.
-        if (!voice.pitch_settled && k < stop) {
-            const std::size_t last = voice.pitch_static ? k + 1 : stop;
-            const double base = (voice.note + p.tune) + p.bend;
-            std::array<double, stretch>& pitch = exponent;  // reused before the cutoff stage
-            std::size_t due = 0;
-            bool valid = voice.f0_valid;
-            double current = voice.f0_pitch;
-            for (std::size_t j = k; j < last; ++j) {
-                pitch[j] = voice.glide.step(p.pitch_mod * c.lfo[j] + base);
-                if (!(valid && pitch[j] == current)) {
-                    todo[due] = static_cast<std::uint8_t>(j);
-                    args[due] = (pitch[j] - 69.0) / 12.0;
-                    ++due;
-                    valid = true;
-                    current = pitch[j];
-                }
-            }
-            batch::exp2(args.data(), due);
-            std::size_t t = 0;
-            for (std::size_t j = k; j < last; ++j) {
-                if (t < due && todo[t] == j) {
-                    voice.set_f0(pitch[j], 440.0 * args[t]);
-                    ++t;
-                }
-                f1[j] = voice.f1_hz;
-                f2[j] = voice.f2_hz;
-            }
-            for (std::size_t j = last; j < stop; ++j) {
-                f1[j] = voice.f1_hz;
-                f2[j] = voice.f2_hz;
-            }
-            voice.pitch_settled = voice.pitch_static;
-        } else {
-            std::fill(f1.begin() + static_cast<std::ptrdiff_t>(k),
-                      f1.begin() + static_cast<std::ptrdiff_t>(stop), voice.f1_hz);
-            std::fill(f2.begin() + static_cast<std::ptrdiff_t>(k),
-                      f2.begin() + static_cast<std::ptrdiff_t>(stop), voice.f2_hz);
-        }
-
-        // Stage 3a: the cutoff exponents; exp2, the cutoff and tan where they moved.
+    // Glide and pitch modulation; the base frequency where the pitch moved.
+    if (!voice.pitch_settled) {
+        const std::size_t last = voice.pitch_static ? k + 1 : stop;
+        const double base = (voice.note + p.tune) + p.bend;
+        std::array<double, stretch>& pitch = exponent;  // reused before the cutoff stage
         std::size_t due = 0;
-        if (!voice.cutoff_settled && k < stop) {
-            const std::size_t last = voice.cutoff_static ? k + 1 : stop;
-            const VoiceFilter& filter = voice.filter;
-            bool cached = filter.cached;
-            double last_exponent = filter.last_exponent;
-            double last_cutoff = filter.last_cutoff;
-            double last_k = filter.k;
-            for (std::size_t j = k; j < last; ++j) {
-                exponent[j] =
-                    voice.key_term + (p.filter_mod * c.lfo[j] + ctrl[j] * p.filter_control);
-                if (!cached || exponent[j] != last_exponent || p.filter_cutoff != last_cutoff ||
-                    voice.damping != last_k) {
-                    todo[due] = static_cast<std::uint8_t>(j);
-                    args[due] = exponent[j];
-                    ++due;
-                    cached = true;
-                    last_exponent = exponent[j];
-                    last_cutoff = p.filter_cutoff;
-                    last_k = voice.damping;
-                }
+        bool valid = voice.f0_valid;
+        double current = voice.f0_pitch;
+        for (std::size_t j = k; j < last; ++j) {
+            pitch[j] = voice.glide.step(p.pitch_mod * c.lfo[j] + base);
+            if (!(valid && pitch[j] == current)) {
+                todo[due] = static_cast<std::uint8_t>(j);
+                args[due] = (pitch[j] - 69.0) / 12.0;
+                ++due;
+                valid = true;
+                current = pitch[j];
             }
-            batch::exp2(args.data(), due);
-            for (std::size_t t = 0; t < due; ++t)
-                args[t] = pi * filter.cutoff_hz(p.filter_cutoff, args[t]) / filter.sample_rate;
-            batch::tan(args.data(), due);
-            voice.cutoff_settled = voice.cutoff_static;
         }
-
-        // Stage 3b: oscillators, noise, patch routing, mixer, ring modulation, filter and VCA:
-        // each sample's limiter input (the limiter runs per stretch).
+        batch::exp2(args.data(), due);
         std::size_t t = 0;
-        for (std::size_t j = k; j < stop; ++j) {
-            if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-            DcoPair d = voice.next_dco_pair(f1[j], f2[j]);
-            const double noise =
-                p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
-            const double external = c.external[j];
-            double ext = 0.0;
-            switch (p.patch_target) {
-                case 1:
-                    d.d1 = external;
-                    break;
-                case 2:
-                    d.d2 = external;
-                    break;
-                default:
-                    ext = external;
-                    break;
-            }
-            double mix = voice.noise_level * noise +
-                         (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) +
-                         voice.ext_level * ext;
-            const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
-            if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+        for (std::size_t j = k; j < last; ++j) {
             if (t < due && todo[t] == j) {
-                voice.filter.commit_tune(p.filter_cutoff, exponent[j], voice.damping, args[t]);
+                voice.set_f0(pitch[j], 440.0 * args[t]);
                 ++t;
             }
-            const double filtered = voice.filter.process(mix);
-            out[j] = voice.velocity_gain * (vca[j] * filtered * p.vca_level);
-            sounds[j] = 1;
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
         }
-        any = any || k < stop;
-
-        if (ending == Ending::none) break;
-        // The stolen note ends here, or the release ended. When the waiting note was dropped
-        // (its key came up during the fade) the voice is left free instead of jumping back to
-        // full level; a voice whose release ends while it fades for a steal hands over at once,
-        // so the waiting note is not lost.
-        if (ending == Ending::envelope_done) voice.active = false;
-        if (ending == Ending::fade_done || voice.pending_note) {
-            const std::optional<PendingNote> next = voice.pending_note;
-            voice.clear();
-            if (next) voice.start(next->note, next->velocity);
+        for (std::size_t j = last; j < stop; ++j) {
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
         }
-        k = stop + 1;
+        voice.pitch_settled = voice.pitch_static;
+    } else {
+        for (std::size_t j = k; j < stop; ++j) {
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
+        }
     }
-    return any;
+
+    // The cutoff exponents; exp2, the cutoff and tan where they moved.
+    std::size_t due = 0;
+    if (!voice.cutoff_settled) {
+        const std::size_t last = voice.cutoff_static ? k + 1 : stop;
+        const VoiceFilter& filter = voice.filter;
+        bool cached = filter.cached;
+        double last_exponent = filter.last_exponent;
+        double last_cutoff = filter.last_cutoff;
+        double last_k = filter.k;
+        for (std::size_t j = k; j < last; ++j) {
+            exponent[j] = voice.key_term + (p.filter_mod * c.lfo[j] +
+                                            b.ctrl[j * voice_count + v] * p.filter_control);
+            if (!cached || exponent[j] != last_exponent || p.filter_cutoff != last_cutoff ||
+                voice.damping != last_k) {
+                todo[due] = static_cast<std::uint8_t>(j);
+                args[due] = exponent[j];
+                ++due;
+                cached = true;
+                last_exponent = exponent[j];
+                last_cutoff = p.filter_cutoff;
+                last_k = voice.damping;
+            }
+        }
+        batch::exp2(args.data(), due);
+        for (std::size_t t = 0; t < due; ++t)
+            args[t] = pi * filter.cutoff_hz(p.filter_cutoff, args[t]) / filter.sample_rate;
+        batch::tan(args.data(), due);
+        voice.cutoff_settled = voice.cutoff_static;
+    }
+
+    // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs.
+    std::size_t t = 0;
+    for (std::size_t j = k; j < stop; ++j) {
+        const std::size_t e = j * voice_count + v;
+        if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
+        DcoPair d = voice.next_dco_pair(f1[j], f2[j]);
+        const double noise =
+            p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
+        const double external = c.external[j];
+        double ext = 0.0;
+        switch (p.patch_target) {
+            case 1:
+                d.d1 = external;
+                break;
+            case 2:
+                d.d2 = external;
+                break;
+            default:
+                ext = external;
+                break;
+        }
+        double mix = voice.noise_level * noise +
+                     (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) + voice.ext_level * ext;
+        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
+        if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+        b.mix[e] = mix;
+        if (t < due && todo[t] == j) {
+            voice.filter.commit_tune(p.filter_cutoff, exponent[j], voice.damping, args[t]);
+            ++t;
+        }
+        b.a1[e] = voice.filter.a1;
+        b.a2[e] = voice.filter.a2;
+        b.a3[e] = voice.filter.a3;
+        b.k[e] = voice.filter.k;
+    }
+}
+
+namespace {
+
+// The filter's output for its mode from the integrator outputs (high-pass and notch need the
+// input and the damping).
+template <VoiceFilter::Mode mode>
+inline double filter_output(double x, double k, double y1, double y2) {
+    if constexpr (mode == VoiceFilter::band_pass) return y1;
+    if constexpr (mode == VoiceFilter::high_pass) return x - k * y1 - y2;
+    if constexpr (mode == VoiceFilter::notch) return x - k * y1;
+    return y2;
+}
+
+// Filter and VCA of all voices as lanes, sample by sample; the same arithmetic as
+// VoiceFilter::process. Lanes outside their run keep their state.
+template <VoiceFilter::Mode mode>
+inline void filter_lanes(std::size_t begin, std::size_t end, const std::size_t* from,
+                         const std::size_t* stop, double* ic1, double* ic2, const double* gain,
+                         double level, const double* mix, const double* a1, const double* a2,
+                         const double* a3, const double* kd, const double* vca, double* out,
+                         std::uint8_t* sounds) {
+    constexpr std::size_t n = DorvEngine::voice_count;
+    for (std::size_t k = begin; k < end; ++k) {
+        const std::size_t row = k * n;
+        for (std::size_t v = 0; v < n; ++v) {
+            const std::size_t e = row + v;
+            const bool on = k >= from[v] && k < stop[v];
+            const double x = mix[e];
+            const double s1 = ic1[v];
+            const double s2 = ic2[v];
+            const double y3 = x - s2;
+            const double y1 = a2[e] * y3 + a1[e] * s1;
+            const double y2 = a3[e] * y3 + (a2[e] * s1 + s2);
+            ic1[v] = on ? 2.0 * y1 - s1 : s1;
+            ic2[v] = on ? 2.0 * y2 - s2 : s2;
+            const double filtered = filter_output<mode>(x, kd[e], y1, y2);
+            out[e] = on ? gain[v] * (vca[e] * filtered * level) : out[e];
+            sounds[e] = on ? 1 : sounds[e];
+        }
+    }
+}
+
+}  // namespace
+
+DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask) {
+    if (mask == 0) return;
+    std::size_t begin = stretch;
+    std::size_t end = 0;
+    alignas(64) std::array<double, voice_count> ic1{};
+    alignas(64) std::array<double, voice_count> ic2{};
+    alignas(64) std::array<double, voice_count> gain{};
+    std::array<std::size_t, voice_count> from{};
+    std::array<std::size_t, voice_count> stop{};
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(mask & (1u << v))) continue;
+        const Voice& voice = voices_[v];
+        ic1[v] = voice.filter.ic1eq;
+        ic2[v] = voice.filter.ic2eq;
+        gain[v] = voice.velocity_gain;
+        from[v] = runs.from[v];
+        stop[v] = runs.stop[v];
+        begin = std::min(begin, from[v]);
+        end = std::max(end, stop[v]);
+    }
+    StretchBuffers& b = scratch_;
+    // Every voice has the same parameters, so the same filter mode and level.
+    const Voice& first = voices_[static_cast<std::size_t>(std::countr_zero(mask))];
+    const double level = first.params.vca_level;
+    const auto run = [&]<VoiceFilter::Mode mode>() {
+        filter_lanes<mode>(begin, end, from.data(), stop.data(), ic1.data(), ic2.data(),
+                           gain.data(), level, b.mix.data(), b.a1.data(), b.a2.data(), b.a3.data(),
+                           b.k.data(), b.vca.data(), b.out.data(), b.sounds.data());
+    };
+    switch (first.filter.mode) {
+        case VoiceFilter::band_pass:
+            run.template operator()<VoiceFilter::band_pass>();
+            break;
+        case VoiceFilter::high_pass:
+            run.template operator()<VoiceFilter::high_pass>();
+            break;
+        case VoiceFilter::notch:
+            run.template operator()<VoiceFilter::notch>();
+            break;
+        default:
+            run.template operator()<VoiceFilter::low_pass>();
+            break;
+    }
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(mask & (1u << v))) continue;
+        voices_[v].filter.ic1eq = ic1[v];
+        voices_[v].filter.ic2eq = ic2[v];
+    }
 }
 
 }  // namespace dorv

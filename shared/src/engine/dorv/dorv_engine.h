@@ -120,21 +120,44 @@ class DorvEngine {
         std::array<double, stretch> sample_hold;
         std::array<double, stretch> external;
     };
+    // Sample-major rows (entry k x voice_count + v) for the parts that run over all voices at
+    // once; the per-voice parts write their samples into them.
+    static constexpr std::size_t entries = stretch * voice_count;
     struct StretchBuffers {
-        // Per voice (rows of `stretch` samples): fade factor, limiter input, whether it sounds.
-        std::array<double, stretch * voice_count> fade;
-        std::array<double, stretch * voice_count> out;
-        std::array<std::uint8_t, stretch * voice_count> sounds;
+        std::array<double, entries> fade;  // steal fade factor
+        std::array<double, entries> vca;   // VCA envelope value
+        std::array<double, entries> ctrl;  // control envelope value
+        std::array<double, entries> mix;   // filter input
+        std::array<double, entries> a1;    // filter coefficients
+        std::array<double, entries> a2;
+        std::array<double, entries> a3;
+        std::array<double, entries> k;
+        std::array<double, entries> out;  // limiter input
+        std::array<std::uint8_t, entries> sounds;
         std::array<double, 2 * stretch> limited;  // left and right, interleaved
     };
-    // Renders samples begin..end-1 of the stretch for every sounding voice; returns the voices
-    // that sounded on any of them as a bit mask.
-    std::uint32_t render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
-    // One voice over samples begin..end-1: envelopes and steal fade first, up to the sample on
-    // which the voice ends or hands over to its waiting note; then pitch, cutoff, oscillators,
-    // mixer, filter and VCA for that run of samples. Returns true if it sounded on any sample.
-    bool render_voice(std::size_t v, std::size_t begin, std::size_t end,
-                      const StretchControl& control);
+    // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
+    // its waiting note on sample `stop` when `ending` says so.
+    enum class Ending : std::uint8_t { none, fade_done, envelope_done };
+    struct VoiceRuns {
+        std::array<std::size_t, voice_count> from{};
+        std::array<std::size_t, voice_count> stop{};
+        std::array<Ending, voice_count> ending{};
+    };
+    // Renders samples begin..end-1 of the stretch for every sounding voice.
+    void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
+    // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end
+    // of run; then the same for one voice alone.
+    void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs);
+    void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
+    // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
+    // coefficients.
+    void prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
+                       const StretchControl& control);
+    // Filter and VCA of the runs (all voices as lanes); only the voices in `mask`.
+    void filter_voices(const VoiceRuns& runs, std::uint32_t mask);
+    // The voice's note ends on the sample after its run (steal fade done or release ended).
+    void end_run(std::size_t v, Ending ending);
 
     std::array<Voice, voice_count> voices_;
     Arpeggiator arp_;
@@ -148,7 +171,7 @@ class DorvEngine {
     double sh_phase_ = 1.0;
     double sh_value_ = 0.0;
     StretchControl control_;  // work space of process_block only
-    StretchBuffers scratch_;
+    StretchBuffers scratch_{};
 };
 
 }  // namespace dorv

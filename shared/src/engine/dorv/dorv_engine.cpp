@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/saturating_cast.h"
@@ -519,42 +520,56 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
 
 namespace {
 
-// The filter's output for its mode from the integrator outputs (high-pass and notch need the
-// input and the damping).
-template <VoiceFilter::Mode mode>
-inline double filter_output(double x, double k, double y1, double y2) {
-    if constexpr (mode == VoiceFilter::band_pass) return y1;
-    if constexpr (mode == VoiceFilter::high_pass) return x - k * y1 - y2;
-    if constexpr (mode == VoiceFilter::notch) return x - k * y1;
-    return y2;
+// All 16 voices as one vector of doubles (the compiler splits it into the widest registers the
+// instruction set has) and its lane masks.
+using Lanes = double __attribute__((vector_size(DorvEngine::voice_count * sizeof(double))));
+using LaneMask =
+    std::int64_t __attribute__((vector_size(DorvEngine::voice_count * sizeof(double))));
+
+inline Lanes load_lanes(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store_lanes(double* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
 }
 
 // Filter and VCA of all voices as lanes, sample by sample; the same arithmetic as
-// VoiceFilter::process. Lanes outside their run keep their state.
+// VoiceFilter::process. Lanes outside their run keep their state and output.
 template <VoiceFilter::Mode mode>
-inline void filter_lanes(std::size_t begin, std::size_t end, const std::size_t* from,
-                         const std::size_t* stop, double* ic1, double* ic2, const double* gain,
-                         double level, const double* mix, const double* a1, const double* a2,
-                         const double* a3, const double* kd, const double* vca, double* out,
-                         std::uint8_t* sounds) {
+inline void filter_lanes(std::size_t begin, std::size_t end, LaneMask from, LaneMask stop,
+                         Lanes& ic1, Lanes& ic2, Lanes gain, double level, const double* mix,
+                         const double* c1, const double* c2, const double* c3, const double* kd,
+                         const double* vca, double* out) {
     constexpr std::size_t n = DorvEngine::voice_count;
     for (std::size_t k = begin; k < end; ++k) {
         const std::size_t row = k * n;
-        for (std::size_t v = 0; v < n; ++v) {
-            const std::size_t e = row + v;
-            const bool on = k >= from[v] && k < stop[v];
-            const double x = mix[e];
-            const double s1 = ic1[v];
-            const double s2 = ic2[v];
-            const double y3 = x - s2;
-            const double y1 = a2[e] * y3 + a1[e] * s1;
-            const double y2 = a3[e] * y3 + (a2[e] * s1 + s2);
-            ic1[v] = on ? 2.0 * y1 - s1 : s1;
-            ic2[v] = on ? 2.0 * y2 - s2 : s2;
-            const double filtered = filter_output<mode>(x, kd[e], y1, y2);
-            out[e] = on ? gain[v] * (vca[e] * filtered * level) : out[e];
-            sounds[e] = on ? 1 : sounds[e];
+        const LaneMask at = LaneMask{} + static_cast<std::int64_t>(k);
+        const LaneMask on = (at >= from) & (at < stop);
+        const Lanes x = load_lanes(mix + row);
+        const Lanes a1 = load_lanes(c1 + row);
+        const Lanes a2 = load_lanes(c2 + row);
+        const Lanes a3 = load_lanes(c3 + row);
+        const Lanes y3 = x - ic2;
+        const Lanes y1 = a2 * y3 + a1 * ic1;
+        const Lanes y2 = a3 * y3 + (a2 * ic1 + ic2);
+        const Lanes n1 = 2.0 * y1 - ic1;
+        const Lanes n2 = 2.0 * y2 - ic2;
+        ic1 = on ? n1 : ic1;
+        ic2 = on ? n2 : ic2;
+        Lanes filtered;
+        if constexpr (mode == VoiceFilter::band_pass) {
+            filtered = y1;
+        } else if constexpr (mode == VoiceFilter::high_pass) {
+            filtered = x - load_lanes(kd + row) * y1 - y2;
+        } else if constexpr (mode == VoiceFilter::notch) {
+            filtered = x - load_lanes(kd + row) * y1;
+        } else {
+            filtered = y2;
         }
+        const Lanes y = gain * (load_lanes(vca + row) * filtered * level);
+        store_lanes(out + row, on ? y : load_lanes(out + row));
     }
 }
 
@@ -567,27 +582,34 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
     alignas(64) std::array<double, voice_count> ic1{};
     alignas(64) std::array<double, voice_count> ic2{};
     alignas(64) std::array<double, voice_count> gain{};
-    std::array<std::size_t, voice_count> from{};
-    std::array<std::size_t, voice_count> stop{};
+    alignas(64) std::array<std::int64_t, voice_count> from{};
+    alignas(64) std::array<std::int64_t, voice_count> stop{};
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(mask & (1u << v))) continue;
         const Voice& voice = voices_[v];
         ic1[v] = voice.filter.ic1eq;
         ic2[v] = voice.filter.ic2eq;
         gain[v] = voice.velocity_gain;
-        from[v] = runs.from[v];
-        stop[v] = runs.stop[v];
-        begin = std::min(begin, from[v]);
-        end = std::max(end, stop[v]);
+        from[v] = static_cast<std::int64_t>(runs.from[v]);
+        stop[v] = static_cast<std::int64_t>(runs.stop[v]);
+        begin = std::min(begin, runs.from[v]);
+        end = std::max(end, runs.stop[v]);
     }
     StretchBuffers& b = scratch_;
+    Lanes s1 = load_lanes(ic1.data());
+    Lanes s2 = load_lanes(ic2.data());
+    LaneMask from_lanes;
+    LaneMask stop_lanes;
+    std::memcpy(&from_lanes, from.data(), sizeof from_lanes);
+    std::memcpy(&stop_lanes, stop.data(), sizeof stop_lanes);
+    const Lanes g = load_lanes(gain.data());
     // Every voice has the same parameters, so the same filter mode and level.
     const Voice& first = voices_[static_cast<std::size_t>(std::countr_zero(mask))];
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() {
-        filter_lanes<mode>(begin, end, from.data(), stop.data(), ic1.data(), ic2.data(),
-                           gain.data(), level, b.mix.data(), b.a1.data(), b.a2.data(), b.a3.data(),
-                           b.k.data(), b.vca.data(), b.out.data(), b.sounds.data());
+        filter_lanes<mode>(begin, end, from_lanes, stop_lanes, s1, s2, g, level, b.mix.data(),
+                           b.a1.data(), b.a2.data(), b.a3.data(), b.k.data(), b.vca.data(),
+                           b.out.data());
     };
     switch (first.filter.mode) {
         case VoiceFilter::band_pass:
@@ -603,10 +625,14 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             run.template operator()<VoiceFilter::low_pass>();
             break;
     }
+    store_lanes(ic1.data(), s1);
+    store_lanes(ic2.data(), s2);
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(mask & (1u << v))) continue;
         voices_[v].filter.ic1eq = ic1[v];
         voices_[v].filter.ic2eq = ic2[v];
+        for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k)
+            b.sounds[k * voice_count + v] = 1;
     }
 }
 

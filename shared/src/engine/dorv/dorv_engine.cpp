@@ -7,6 +7,7 @@
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/saturating_cast.h"
+#include "engine/dorv/voice_lanes.h"
 
 namespace dorv {
 namespace {
@@ -52,6 +53,7 @@ bool DorvEngine::set_sample_rate(double sample_rate) {
     sample_rate_ = sample_rate;
     for (Voice& v : voices_)
         v.set_sample_rate(sample_rate);
+    voice_params_current_ = false;  // the new rate waits for the next parameters
     lfo_.sample_rate = sample_rate;
     lfo_.set_frequency(lfo_.frequency);
     return true;
@@ -76,7 +78,8 @@ void DorvEngine::set_params(const EngineParams& params) {
     lfo_.set_frequency(params.control_rate);
     lfo_.shape = params.control_wave;
     // The plugin hands in the parameters every block; unchanged ones leave the voices alone.
-    if (params == voices_[0].params) return;
+    if (voice_params_current_ && params == voices_[0].params) return;
+    voice_params_current_ = true;
     for (Voice& v : voices_)
         v.set_params(params);
 }
@@ -291,7 +294,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             mask |= 1u << v;
         }
     }
-    filter_voices(runs, mask);
+    filter_voices(runs, mask, c);
     // A voice that hands over to its waiting note goes on with it after the sample of the
     // hand-over (rare: it runs on its own).
     for (std::size_t v = 0; v < voice_count; ++v) {
@@ -302,7 +305,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             step_envelopes(v, runs.stop[v] + 1, end, runs);
             if (runs.from[v] < runs.stop[v]) {
                 prepare_voice(v, runs.from[v], runs.stop[v], c);
-                filter_voices(runs, 1u << v);
+                filter_voices(runs, 1u << v, c);
             }
         }
     }
@@ -481,32 +484,41 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
         voice.cutoff_settled = voice.cutoff_static;
     }
 
-    // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs.
+    // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs (plain
+    // DCOs: their increments; the rest runs over all voices at once).
+    const bool plain = voice.dcos.plain();
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
-        if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-        DcoPair d = voice.next_dco_pair(f1[j], f2[j]);
-        const double noise =
-            p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
-        const double external = c.external[j];
-        double ext = 0.0;
-        switch (p.patch_target) {
-            case 1:
-                d.d1 = external;
-                break;
-            case 2:
-                d.d2 = external;
-                break;
-            default:
-                ext = external;
-                break;
+        if (plain) {
+            voice.dcos.track(f1[j], f2[j]);
+            b.inc1[e] = voice.dcos.dco1.increment;
+            b.inc2[e] = voice.dcos.dco2.increment;
+        } else {
+            if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
+            DcoPair d = voice.next_dco_pair(f1[j], f2[j]);
+            const double noise =
+                p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
+            const double external = c.external[j];
+            double ext = 0.0;
+            switch (p.patch_target) {
+                case 1:
+                    d.d1 = external;
+                    break;
+                case 2:
+                    d.d2 = external;
+                    break;
+                default:
+                    ext = external;
+                    break;
+            }
+            double mix = voice.noise_level * noise +
+                         (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) +
+                         voice.ext_level * ext;
+            const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
+            if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+            b.mix[e] = mix;
         }
-        double mix = voice.noise_level * noise +
-                     (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) + voice.ext_level * ext;
-        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
-        if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
-        b.mix[e] = mix;
         if (t < due && todo[t] == j) {
             voice.filter.commit_tune(p.filter_cutoff, exponent[j], voice.damping, args[t]);
             ++t;
@@ -520,96 +532,80 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
 
 namespace {
 
-// All 16 voices as one vector of doubles (the compiler splits it into the widest registers the
-// instruction set has) and its lane masks.
-using Lanes = double __attribute__((vector_size(DorvEngine::voice_count * sizeof(double))));
-using LaneMask =
-    std::int64_t __attribute__((vector_size(DorvEngine::voice_count * sizeof(double))));
-
-inline Lanes load_lanes(const double* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store_lanes(double* p, Lanes v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Filter and VCA of all voices as lanes, sample by sample; the same arithmetic as
-// VoiceFilter::process. Lanes outside their run keep their state and output.
-template <VoiceFilter::Mode mode>
-inline void filter_lanes(std::size_t begin, std::size_t end, LaneMask from, LaneMask stop,
-                         Lanes& ic1, Lanes& ic2, Lanes gain, double level, const double* mix,
-                         const double* c1, const double* c2, const double* c3, const double* kd,
-                         const double* vca, double* out) {
-    constexpr std::size_t n = DorvEngine::voice_count;
-    for (std::size_t k = begin; k < end; ++k) {
-        const std::size_t row = k * n;
-        const LaneMask at = LaneMask{} + static_cast<std::int64_t>(k);
-        const LaneMask on = (at >= from) & (at < stop);
-        const Lanes x = load_lanes(mix + row);
-        const Lanes a1 = load_lanes(c1 + row);
-        const Lanes a2 = load_lanes(c2 + row);
-        const Lanes a3 = load_lanes(c3 + row);
-        const Lanes y3 = x - ic2;
-        const Lanes y1 = a2 * y3 + a1 * ic1;
-        const Lanes y2 = a3 * y3 + (a2 * ic1 + ic2);
-        const Lanes n1 = 2.0 * y1 - ic1;
-        const Lanes n2 = 2.0 * y2 - ic2;
-        ic1 = on ? n1 : ic1;
-        ic2 = on ? n2 : ic2;
-        Lanes filtered;
-        if constexpr (mode == VoiceFilter::band_pass) {
-            filtered = y1;
-        } else if constexpr (mode == VoiceFilter::high_pass) {
-            filtered = x - load_lanes(kd + row) * y1 - y2;
-        } else if constexpr (mode == VoiceFilter::notch) {
-            filtered = x - load_lanes(kd + row) * y1;
-        } else {
-            filtered = y2;
-        }
-        const Lanes y = gain * (load_lanes(vca + row) * filtered * level);
-        store_lanes(out + row, on ? y : load_lanes(out + row));
-    }
+// The vector width the lanes run at: the widest the processor has.
+std::size_t lane_width() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const std::size_t width = __builtin_cpu_supports("avx512f") ? 8
+                                     : __builtin_cpu_supports("avx2")  ? 4
+                                                                       : 2;
+    return width;
+#else
+    return 2;
+#endif
 }
 
 }  // namespace
 
-DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask) {
-    if (mask == 0) return;
-    std::size_t begin = stretch;
-    std::size_t end = 0;
-    alignas(64) std::array<double, voice_count> ic1{};
-    alignas(64) std::array<double, voice_count> ic2{};
-    alignas(64) std::array<double, voice_count> gain{};
-    alignas(64) std::array<std::int64_t, voice_count> from{};
-    alignas(64) std::array<std::int64_t, voice_count> stop{};
-    for (std::size_t v = 0; v < voice_count; ++v) {
-        if (!(mask & (1u << v))) continue;
-        const Voice& voice = voices_[v];
-        ic1[v] = voice.filter.ic1eq;
-        ic2[v] = voice.filter.ic2eq;
-        gain[v] = voice.velocity_gain;
-        from[v] = static_cast<std::int64_t>(runs.from[v]);
-        stop[v] = static_cast<std::int64_t>(runs.stop[v]);
-        begin = std::min(begin, runs.from[v]);
-        end = std::max(end, runs.stop[v]);
-    }
+// Inlined into each instruction-set version of filter_voices.
+template <std::size_t W>
+[[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
+                                                         const StretchControl& c) {
     StretchBuffers& b = scratch_;
-    Lanes s1 = load_lanes(ic1.data());
-    Lanes s2 = load_lanes(ic2.data());
-    LaneMask from_lanes;
-    LaneMask stop_lanes;
-    std::memcpy(&from_lanes, from.data(), sizeof from_lanes);
-    std::memcpy(&stop_lanes, stop.data(), sizeof stop_lanes);
-    const Lanes g = load_lanes(gain.data());
-    // Every voice has the same parameters, so the same filter mode and level.
-    const Voice& first = voices_[static_cast<std::size_t>(std::countr_zero(mask))];
+    // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
+    const Voice& first = voices_[r.first];
+    if (first.dcos.plain()) {
+        const EngineParams& p = first.params;
+        const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
+                                   p.noise_sh,        p.patch_target,    first.noise_level,
+                                   first.osc1_level,  first.osc2_level,  first.ext_level,
+                                   p.ring_mod,        p.ring_mod_lfo};
+        const lanes::MixRows rows{c.lfo.data(),  c.sample_hold.data(), c.external.data(),
+                                  b.inc1.data(), b.inc2.data(),        b.mix.data()};
+        std::array<double, voice_count> phase1{};
+        std::array<double, voice_count> phase2{};
+        std::array<std::uint32_t, voice_count> rng{};
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            phase1[v] = voices_[v].dcos.dco1.phase;
+            phase2[v] = voices_[v].dcos.dco2.phase;
+            rng[v] = voices_[v].noise_rng;
+        }
+        const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
+            lanes::mix<W, shape1, shape2>(r.begin, r.end, r.from.data(), r.stop.data(),
+                                          phase1.data(), phase2.data(), rng.data(), m, rows);
+        };
+        const bool saw1 = first.dcos.shape1 == OscShape::saw;
+        const bool saw2 = first.dcos.shape2 == OscShape::saw;
+        if (saw1 && saw2) {
+            mix.template operator()<OscShape::saw, OscShape::saw>();
+        } else if (saw1) {
+            mix.template operator()<OscShape::saw, OscShape::pulse>();
+        } else if (saw2) {
+            mix.template operator()<OscShape::pulse, OscShape::saw>();
+        } else {
+            mix.template operator()<OscShape::pulse, OscShape::pulse>();
+        }
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (!(r.mask & (1u << v))) continue;
+            voices_[v].dcos.dco1.phase = phase1[v];
+            voices_[v].dcos.dco2.phase = phase2[v];
+            voices_[v].noise_rng = rng[v];
+        }
+    }
+
+    std::array<double, voice_count> ic1{};
+    std::array<double, voice_count> ic2{};
+    std::array<double, voice_count> gain{};
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        ic1[v] = voices_[v].filter.ic1eq;
+        ic2[v] = voices_[v].filter.ic2eq;
+        gain[v] = voices_[v].velocity_gain;
+    }
+    const lanes::FilterRows rows{b.mix.data(), b.a1.data(),  b.a2.data(), b.a3.data(),
+                                 b.k.data(),   b.vca.data(), b.out.data()};
     const double level = first.params.vca_level;
-    const auto run = [&]<VoiceFilter::Mode mode>() {
-        filter_lanes<mode>(begin, end, from_lanes, stop_lanes, s1, s2, g, level, b.mix.data(),
-                           b.a1.data(), b.a2.data(), b.a3.data(), b.k.data(), b.vca.data(),
-                           b.out.data());
+    const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
+        lanes::filter<W, mode>(r.begin, r.end, r.from.data(), r.stop.data(), ic1.data(), ic2.data(),
+                               gain.data(), level, rows);
     };
     switch (first.filter.mode) {
         case VoiceFilter::band_pass:
@@ -625,14 +621,40 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             run.template operator()<VoiceFilter::low_pass>();
             break;
     }
-    store_lanes(ic1.data(), s1);
-    store_lanes(ic2.data(), s2);
     for (std::size_t v = 0; v < voice_count; ++v) {
-        if (!(mask & (1u << v))) continue;
+        if (!(r.mask & (1u << v))) continue;
         voices_[v].filter.ic1eq = ic1[v];
         voices_[v].filter.ic2eq = ic2[v];
+    }
+}
+
+DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask,
+                                           const StretchControl& c) {
+    if (mask == 0) return;
+    LaneRuns r;
+    r.mask = mask;
+    r.first = static_cast<std::size_t>(std::countr_zero(mask));
+    r.begin = stretch;
+    r.end = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(mask & (1u << v))) continue;
+        r.from[v] = static_cast<std::int64_t>(runs.from[v]);
+        r.stop[v] = static_cast<std::int64_t>(runs.stop[v]);
+        r.begin = std::min(r.begin, runs.from[v]);
+        r.end = std::max(r.end, runs.stop[v]);
         for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k)
-            b.sounds[k * voice_count + v] = 1;
+            scratch_.sounds[k * voice_count + v] = 1;
+    }
+    switch (lane_width()) {
+        case 8:
+            run_lanes<8>(r, c);
+            break;
+        case 4:
+            run_lanes<4>(r, c);
+            break;
+        default:
+            run_lanes<2>(r, c);
+            break;
     }
 }
 

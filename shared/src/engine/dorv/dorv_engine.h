@@ -127,8 +127,10 @@ class DorvEngine {
         std::array<double, entries> fade;  // steal fade factor
         std::array<double, entries> vca;   // VCA envelope value
         std::array<double, entries> ctrl;  // control envelope value
-        std::array<double, entries> mix;   // filter input
-        std::array<double, entries> a1;    // filter coefficients
+        std::array<double, entries> inc1;  // DCO increments (the DCOs of all voices side by side)
+        std::array<double, entries> inc2;
+        std::array<double, entries> mix;  // filter input
+        std::array<double, entries> a1;   // filter coefficients
         std::array<double, entries> a2;
         std::array<double, entries> a3;
         std::array<double, entries> k;
@@ -154,9 +156,22 @@ class DorvEngine {
     // coefficients.
     void prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
                        const StretchControl& control);
-    // Filter and VCA of the runs (all voices as lanes); only the voices in `mask`.
-    void filter_voices(const VoiceRuns& runs, std::uint32_t mask);
-    // The voice's note ends on the sample after its run (steal fade done or release ended).
+    // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
+    // mixer too where the DCOs are plain; only the voices in `mask`.
+    void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
+    // The runs of filter_voices as lanes: the voices in `mask` run on from[v] <= k < stop[v]
+    // (others never), all of them within begin..end-1; `first` is the lowest voice in the mask.
+    struct LaneRuns {
+        alignas(64) std::array<std::int64_t, voice_count> from{};
+        alignas(64) std::array<std::int64_t, voice_count> stop{};
+        std::uint32_t mask = 0;
+        std::size_t first = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    template <std::size_t W>
+    void run_lanes(const LaneRuns& runs, const StretchControl& control);
+    // The voice's note ends on the sample that follows its run (steal fade done or release ended).
     void end_run(std::size_t v, Ending ending);
 
     std::array<Voice, voice_count> voices_;
@@ -168,6 +183,7 @@ class DorvEngine {
     std::array<std::uint64_t, voice_count> voice_stamps_{};
     std::array<double, voice_count> voice_pan_{};
     std::uint64_t next_stamp_ = 1;
+    bool voice_params_current_ = true;  // the voices hold params_ (set_params may skip them)
     double sh_phase_ = 1.0;
     double sh_value_ = 0.0;
     StretchControl control_;  // work space of process_block only

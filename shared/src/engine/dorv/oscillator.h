@@ -101,6 +101,14 @@ struct DcoStage {
 
     // One sample of both DCO signals for the frequencies f1, f2 (Hz).
     DcoPair next(double f1, double f2);
+    // The DCO increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
+    void track(double f1, double f2);
+    // Neither the super saw nor a sine or Enh wave: next() is dco1 and dco2 stepped plainly
+    // with saw or pulse shapes (the engine then runs the DCOs of all voices side by side).
+    bool plain() const {
+        return !(amount > 0.0) && shape1 != OscShape::sine && shape2 != OscShape::sine && !enh1 &&
+               !enh2;
+    }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
 
@@ -174,7 +182,7 @@ inline double DcoStage::increment_for(double frequency) const {
     return clamp_low_first(frequency / sample_rate, 0.0, max_increment);
 }
 
-inline DcoPair DcoStage::step_dcos(double f1, double f2) {
+inline void DcoStage::track(double f1, double f2) {
     if (f1 != dco_f1) {
         dco1.increment = increment_for(f1);
         dco_f1 = f1;
@@ -183,6 +191,10 @@ inline DcoPair DcoStage::step_dcos(double f1, double f2) {
         dco2.increment = increment_for(f2);
         dco_f2 = f2;
     }
+}
+
+inline DcoPair DcoStage::step_dcos(double f1, double f2) {
+    track(f1, f2);
     return {dco1.next_sample(), dco2.next_sample()};
 }
 

@@ -30,6 +30,18 @@ double finite_or_zero(float x) {
     return std::isfinite(x) ? static_cast<double>(x) : 0.0;
 }
 
+// The vector width the lanes run at: the widest the processor has.
+std::size_t lane_width() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const std::size_t width = __builtin_cpu_supports("avx512f") ? 8
+                                     : __builtin_cpu_supports("avx2")  ? 4
+                                                                       : 2;
+    return width;
+#else
+    return 2;
+#endif
+}
+
 bool usable_rate(double rate) {
     return std::isfinite(rate) && rate >= DorvEngine::min_sample_rate;
 }
@@ -355,6 +367,54 @@ inline bool step_voice_envelopes(Voice& voice, double& fade, double& vca, double
 
 }  // namespace
 
+namespace {
+
+// The envelope's stage cannot change within the next n samples (see lanes::SteadyEnvelope).
+bool steady(const Envelope& e, std::size_t n) {
+    if (e.stage == EnvelopeStage::sustain) return !(e.gate && e.repeat > 0.0);
+    return e.stage == EnvelopeStage::hold && e.hold_count >= n;
+}
+
+}  // namespace
+
+// In the steady state of a held chord every voice's envelopes sit in the same stage that cannot
+// change within the stretch: then they run as lanes, with the same arithmetic.
+template <std::size_t W>
+[[gnu::always_inline]] inline bool DorvEngine::step_steady_envelopes(std::size_t begin,
+                                                                     std::size_t end,
+                                                                     const std::uint8_t* live,
+                                                                     std::size_t count) {
+    const std::size_t n = end - begin;
+    const Voice& first = voices_[live[0]];
+    for (std::size_t j = 0; j < count; ++j) {
+        const Voice& voice = voices_[live[j]];
+        if (voice.fade_remaining > 0 || !steady(voice.vca_env, n) || !steady(voice.ctrl_env, n) ||
+            voice.vca_env.stage != first.vca_env.stage ||
+            voice.ctrl_env.stage != first.ctrl_env.stage) {
+            return false;
+        }
+    }
+    StretchBuffers& b = scratch_;
+    alignas(64) std::array<double, voice_count> level{};
+    const auto run = [&](Envelope Voice::*envelope, double* rows) __attribute__((always_inline)) {
+        const Envelope& e = first.*envelope;
+        const lanes::SteadyEnvelope s{e.stage == EnvelopeStage::sustain, e.sustain, e.decay_coef};
+        for (std::size_t j = 0; j < count; ++j)
+            level[live[j]] = (voices_[live[j]].*envelope).level;
+        lanes::steady_envelope<W>(begin, end, s, level.data(), rows);
+        for (std::size_t j = 0; j < count; ++j) {
+            Envelope& own = voices_[live[j]].*envelope;
+            own.level = level[live[j]];
+            if (!s.sustain) own.hold_count -= n;
+        }
+    };
+    run(&Voice::vca_env, b.vca.data());
+    run(&Voice::ctrl_env, b.ctrl.data());
+    std::fill(b.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
+              b.fade.begin() + static_cast<std::ptrdiff_t>(end * voice_count), 1.0);
+    return true;
+}
+
 // Sample by sample over all voices: the envelopes of different voices are independent chains
 // that the processor overlaps.
 DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs) {
@@ -368,6 +428,18 @@ DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, 
             live[count++] = static_cast<std::uint8_t>(v);
             runs.stop[v] = end;
         }
+    }
+    if (count == 0) return;
+    switch (lane_width()) {
+        case 8:
+            if (step_steady_envelopes<8>(begin, end, live.data(), count)) return;
+            break;
+        case 4:
+            if (step_steady_envelopes<4>(begin, end, live.data(), count)) return;
+            break;
+        default:
+            if (step_steady_envelopes<2>(begin, end, live.data(), count)) return;
+            break;
     }
     StretchBuffers& b = scratch_;
     for (std::size_t k = begin; k < end && count > 0; ++k) {
@@ -530,21 +602,7 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     }
 }
 
-namespace {
-
-// The vector width the lanes run at: the widest the processor has.
-std::size_t lane_width() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const std::size_t width = __builtin_cpu_supports("avx512f") ? 8
-                                     : __builtin_cpu_supports("avx2")  ? 4
-                                                                       : 2;
-    return width;
-#else
-    return 2;
-#endif
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // Inlined into each instruction-set version of filter_voices.
 template <std::size_t W>
@@ -570,8 +628,8 @@ template <std::size_t W>
             rng[v] = voices_[v].noise_rng;
         }
         const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
-            lanes::mix<W, shape1, shape2>(r.begin, r.end, r.from.data(), r.stop.data(),
-                                          phase1.data(), phase2.data(), rng.data(), m, rows);
+            lanes::mix<W, shape1, shape2>(r.begin, r.end, r.running.data(), phase1.data(),
+                                          phase2.data(), rng.data(), m, rows);
         };
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
         const bool saw2 = first.dcos.shape2 == OscShape::saw;
@@ -604,7 +662,7 @@ template <std::size_t W>
                                  b.k.data(),   b.vca.data(), b.out.data()};
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
-        lanes::filter<W, mode>(r.begin, r.end, r.from.data(), r.stop.data(), ic1.data(), ic2.data(),
+        lanes::filter<W, mode>(r.begin, r.end, r.running.data(), ic1.data(), ic2.data(),
                                gain.data(), level, rows);
     };
     switch (first.filter.mode) {
@@ -638,12 +696,15 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
     r.end = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(mask & (1u << v))) continue;
-        r.from[v] = static_cast<std::int64_t>(runs.from[v]);
-        r.stop[v] = static_cast<std::int64_t>(runs.stop[v]);
         r.begin = std::min(r.begin, runs.from[v]);
         r.end = std::max(r.end, runs.stop[v]);
-        for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k)
-            scratch_.sounds[k * voice_count + v] = 1;
+    }
+    for (std::size_t k = r.begin; k < r.end; ++k) {
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            const bool on = (mask & (1u << v)) && k >= runs.from[v] && k < runs.stop[v];
+            r.running[k * voice_count + v] = on ? -1 : 0;
+            if (on) scratch_.sounds[k * voice_count + v] = 1;
+        }
     }
     switch (lane_width()) {
         case 8:

@@ -152,6 +152,10 @@ class DorvEngine {
     // of run; then the same for one voice alone.
     void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs);
     void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
+    // The envelopes of the live voices as lanes, when all of them are steady; false otherwise.
+    template <std::size_t W>
+    bool step_steady_envelopes(std::size_t begin, std::size_t end, const std::uint8_t* live,
+                               std::size_t count);
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
     // coefficients.
     void prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
@@ -159,11 +163,11 @@ class DorvEngine {
     // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
     // mixer too where the DCOs are plain; only the voices in `mask`.
     void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
-    // The runs of filter_voices as lanes: the voices in `mask` run on from[v] <= k < stop[v]
-    // (others never), all of them within begin..end-1; `first` is the lowest voice in the mask.
+    // The runs of filter_voices as lanes: entry k x voice_count + v of `running` is -1 where
+    // voice v runs on sample k, else 0; all runs lie within begin..end-1; `first` is the lowest
+    // voice in the mask.
     struct LaneRuns {
-        alignas(64) std::array<std::int64_t, voice_count> from{};
-        alignas(64) std::array<std::int64_t, voice_count> stop{};
+        alignas(64) std::array<std::int64_t, entries> running;
         std::uint32_t mask = 0;
         std::size_t first = 0;
         std::size_t begin = 0;

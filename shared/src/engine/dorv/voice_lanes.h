@@ -4,7 +4,7 @@
 // VoiceFilter::process, operation for operation, so the results are the same bits.
 //
 // Layout: every per-sample row holds one value per voice (entry k x 16 + v for sample k). A lane
-// runs on samples from[v] <= k < stop[v]; outside its run it keeps its state and output.
+// runs where its entry in `running` is -1 (0: it keeps its state and output).
 #pragma once
 
 #include <cmath>
@@ -37,15 +37,6 @@ template <typename T, typename E>
 template <typename T, typename E>
 [[gnu::always_inline]] inline void store(E* p, T v) {
     std::memcpy(p, &v, sizeof v);
-}
-
-// Lanes of one vector that run on sample k.
-template <std::size_t W>
-[[gnu::always_inline]] inline typename Pack<W>::I running(std::size_t k, const std::int64_t* from,
-                                                          const std::int64_t* stop) {
-    using I = typename Pack<W>::I;
-    const I at = I{} + static_cast<std::int64_t>(k);
-    return (at >= load<I>(from)) & (at < load<I>(stop));
 }
 
 // poly_blep: both polynomials, then the one that applies.
@@ -100,6 +91,41 @@ template <std::size_t W, OscShape shape>
     return value;
 }
 
+// An envelope that cannot change stage for a while: sustain without a repeat to come (the level
+// steps towards the sustain level) or a hold longer than the stretch (the level stays 1).
+struct SteadyEnvelope {
+    bool sustain;  // else hold
+    double sustain_level;
+    double decay_coef;
+};
+
+// Envelope::next_sample of steady envelopes, all lanes (the caller keeps only the live ones):
+// writes each sample's value into the rows and leaves the levels in `level`.
+template <std::size_t W>
+[[gnu::always_inline]] inline void steady_envelope(std::size_t begin, std::size_t end,
+                                                   const SteadyEnvelope& s, double* level,
+                                                   double* rows) {
+    using D = typename Pack<W>::D;
+    if (!s.sustain) {
+        const D one = D{} + 1.0;
+        for (std::size_t k = begin; k < end; ++k) {
+            for (std::size_t c = 0; c < count; c += W)
+                store(rows + k * count + c, one);
+        }
+        for (std::size_t c = 0; c < count; c += W)
+            store(level + c, one);
+        return;
+    }
+    for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t c = 0; c < count; c += W) {
+            const D l = load<D>(level + c);
+            const D next = l + (s.sustain_level - l) * s.decay_coef;
+            store(level + c, next);
+            store(rows + k * count + c, next);
+        }
+    }
+}
+
 // The settings of the mixer stage (the same for every voice).
 struct MixSettings {
     double width1;
@@ -127,8 +153,8 @@ struct MixRows {
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation.
 template <std::size_t W, OscShape shape1, OscShape shape2>
-[[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const std::int64_t* from,
-                                       const std::int64_t* stop, double* phase1, double* phase2,
+[[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
+                                       const std::int64_t* running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
@@ -139,7 +165,7 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
         const D in = D{} + r.external[k];
         for (std::size_t c = 0; c < count; c += W) {
             const std::size_t e = k * count + c;
-            const auto on = running<W>(k, from + c, stop + c);
+            const auto on = load<typename Pack<W>::I>(running + e);
             D p1 = load<D>(phase1 + c);
             D p2 = load<D>(phase2 + c);
             D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + e), m.width1, m.anti_alias, on);
@@ -196,14 +222,13 @@ struct FilterRows {
 // Filter and VCA: out = gain x (vca x filtered x level).
 template <std::size_t W, VoiceFilter::Mode mode>
 [[gnu::always_inline]] inline void filter(std::size_t begin, std::size_t end,
-                                          const std::int64_t* from, const std::int64_t* stop,
-                                          double* ic1, double* ic2, const double* gain,
-                                          double level, const FilterRows& r) {
+                                          const std::int64_t* running, double* ic1, double* ic2,
+                                          const double* gain, double level, const FilterRows& r) {
     using D = typename Pack<W>::D;
     for (std::size_t k = begin; k < end; ++k) {
         for (std::size_t c = 0; c < count; c += W) {
             const std::size_t e = k * count + c;
-            const auto on = running<W>(k, from + c, stop + c);
+            const auto on = load<typename Pack<W>::I>(running + e);
             const D x = load<D>(r.mix + e);
             const D a1 = load<D>(r.a1 + e);
             const D a2 = load<D>(r.a2 + e);

@@ -484,6 +484,9 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     std::array<double, stretch> exponent;
     std::array<double, stretch> args;
     std::array<std::uint8_t, stretch> todo;  // samples whose transcendental is due
+    std::array<double, stretch> coef1;       // filter coefficients of the due samples
+    std::array<double, stretch> coef2;
+    std::array<double, stretch> coef3;
     const EngineParams& p = voice.params;
 
     // Glide and pitch modulation; the base frequency where the pitch moved.
@@ -553,12 +556,26 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
         for (std::size_t t = 0; t < due; ++t)
             args[t] = pi * filter.cutoff_hz(p.filter_cutoff, args[t]) / filter.sample_rate;
         batch::tan(args.data(), due);
+        // set_g's coefficients for all of them side by side.
+        const double damping = voice.damping;
+        for (std::size_t t = 0; t < due; ++t) {
+            const double g = args[t];
+            coef1[t] = 1.0 / ((g + damping) * g + 1.0);
+            coef2[t] = g * coef1[t];
+            coef3[t] = g * coef2[t];
+        }
         voice.cutoff_settled = voice.cutoff_static;
     }
 
     // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs (plain
     // DCOs: their increments; the rest runs over all voices at once).
     const bool plain = voice.dcos.plain();
+    // At a steady pitch the super-saw stacks run through the whole run at once.
+    std::array<double, stretch> stack1;
+    std::array<double, stretch> stack2;
+    const bool stacked = !plain && voice.pitch_settled &&
+                         voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, stop - k, stack1.data() + k,
+                                              stack2.data() + k);
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
@@ -568,7 +585,7 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             b.inc2[e] = voice.dcos.dco2.increment;
         } else {
             if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-            DcoPair d = voice.next_dco_pair(f1[j], f2[j]);
+            DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
             const double noise =
                 p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
             const double external = c.external[j];
@@ -592,7 +609,8 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             b.mix[e] = mix;
         }
         if (t < due && todo[t] == j) {
-            voice.filter.commit_tune(p.filter_cutoff, exponent[j], voice.damping, args[t]);
+            voice.filter.commit_coefficients(p.filter_cutoff, exponent[j], voice.damping, args[t],
+                                             coef1[t], coef2[t], coef3[t]);
             ++t;
         }
         b.a1[e] = voice.filter.a1;

@@ -111,6 +111,9 @@ struct DcoStage {
     }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
+    // n samples of next(f1, f2) at steady frequencies into d1[0..n-1], d2[0..n-1], when the
+    // stacks alone make the DCO signals (super saw at 1 or more); false (nothing done) otherwise.
+    bool stack_run(double f1, double f2, std::size_t n, double* d1, double* d2);
 
     Oscillator dco1{.shape = OscShape::saw};
     Oscillator dco2{.shape = OscShape::pulse};
@@ -207,6 +210,21 @@ inline DcoPair DcoStage::super_saw(double f1, double f2) {
     }
     const std::array<double, 2> s = stack.step(scale);
     return {s[0], s[1]};
+}
+
+inline bool DcoStage::stack_run(double f1, double f2, std::size_t n, double* d1, double* d2) {
+    if (!(amount > 0.0 && stack_mix >= 1.0)) return false;
+    if (f1 != stack_f1 || f2 != stack_f2) {
+        stack.set_increments(f1, f2);
+        stack_f1 = f1;
+        stack_f2 = f2;
+    }
+    stack.step_run(scale, n, d1, d2);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (enh1) d1[k] = enh_shape(d1[k]);
+        if (enh2) d2[k] = enh_shape(d2[k]);
+    }
+    return true;
 }
 
 inline DcoPair DcoStage::next(double f1, double f2) {

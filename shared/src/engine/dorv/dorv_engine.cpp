@@ -377,34 +377,45 @@ bool steady(const Envelope& e, std::size_t n) {
 
 }  // namespace
 
-// In the steady state of a held chord every voice's envelopes sit in the same stage that cannot
-// change within the stretch: then they run as lanes, with the same arithmetic.
+// In the steady state of a held chord the voices' envelopes sit in a stage that cannot change
+// within the stretch: those voices run as lanes, with the same arithmetic; returns how many
+// voices are left (at the front of `live`) for the sample-by-sample path.
 template <std::size_t W>
-[[gnu::always_inline]] inline bool DorvEngine::step_steady_envelopes(std::size_t begin,
-                                                                     std::size_t end,
-                                                                     const std::uint8_t* live,
-                                                                     std::size_t count) {
+[[gnu::always_inline]] inline std::size_t DorvEngine::step_steady_envelopes(std::size_t begin,
+                                                                            std::size_t end,
+                                                                            std::uint8_t* live,
+                                                                            std::size_t count) {
     const std::size_t n = end - begin;
-    const Voice& first = voices_[live[0]];
+    // The steady voices in the stages of the first steady one run as lanes; the others move to
+    // the end of the list.
+    std::array<std::uint8_t, voice_count> steady_voices;
+    std::size_t steady_count = 0;
+    std::size_t rest = 0;
+    const Voice* first = nullptr;
     for (std::size_t j = 0; j < count; ++j) {
         const Voice& voice = voices_[live[j]];
-        if (voice.fade_remaining > 0 || !steady(voice.vca_env, n) || !steady(voice.ctrl_env, n) ||
-            voice.vca_env.stage != first.vca_env.stage ||
-            voice.ctrl_env.stage != first.ctrl_env.stage) {
-            return false;
+        const bool candidate =
+            voice.fade_remaining == 0 && steady(voice.vca_env, n) && steady(voice.ctrl_env, n);
+        if (candidate && first == nullptr) first = &voice;
+        if (candidate && voice.vca_env.stage == first->vca_env.stage &&
+            voice.ctrl_env.stage == first->ctrl_env.stage) {
+            steady_voices[steady_count++] = live[j];
+        } else {
+            live[rest++] = live[j];
         }
     }
+    if (steady_count == 0) return count;
     StretchBuffers& b = scratch_;
     alignas(64) std::array<double, voice_count> level{};
     const auto run = [&](Envelope Voice::*envelope, double* rows) __attribute__((always_inline)) {
-        const Envelope& e = first.*envelope;
+        const Envelope& e = first->*envelope;
         const lanes::SteadyEnvelope s{e.stage == EnvelopeStage::sustain, e.sustain, e.decay_coef};
-        for (std::size_t j = 0; j < count; ++j)
-            level[live[j]] = (voices_[live[j]].*envelope).level;
+        for (std::size_t j = 0; j < steady_count; ++j)
+            level[steady_voices[j]] = (voices_[steady_voices[j]].*envelope).level;
         lanes::steady_envelope<W>(begin, end, s, level.data(), rows);
-        for (std::size_t j = 0; j < count; ++j) {
-            Envelope& own = voices_[live[j]].*envelope;
-            own.level = level[live[j]];
+        for (std::size_t j = 0; j < steady_count; ++j) {
+            Envelope& own = voices_[steady_voices[j]].*envelope;
+            own.level = level[steady_voices[j]];
             if (!s.sustain) own.hold_count -= n;
         }
     };
@@ -412,7 +423,7 @@ template <std::size_t W>
     run(&Voice::ctrl_env, b.ctrl.data());
     std::fill(b.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
               b.fade.begin() + static_cast<std::ptrdiff_t>(end * voice_count), 1.0);
-    return true;
+    return rest;
 }
 
 // Sample by sample over all voices: the envelopes of different voices are independent chains
@@ -432,13 +443,13 @@ DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, 
     if (count == 0) return;
     switch (lane_width()) {
         case 8:
-            if (step_steady_envelopes<8>(begin, end, live.data(), count)) return;
+            count = step_steady_envelopes<8>(begin, end, live.data(), count);
             break;
         case 4:
-            if (step_steady_envelopes<4>(begin, end, live.data(), count)) return;
+            count = step_steady_envelopes<4>(begin, end, live.data(), count);
             break;
         default:
-            if (step_steady_envelopes<2>(begin, end, live.data(), count)) return;
+            count = step_steady_envelopes<2>(begin, end, live.data(), count);
             break;
     }
     StretchBuffers& b = scratch_;

@@ -152,10 +152,11 @@ class DorvEngine {
     // of run; then the same for one voice alone.
     void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs);
     void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
-    // The envelopes of the live voices as lanes, when all of them are steady; false otherwise.
+    // The envelopes of the steady live voices as lanes; the others stay in `live` (returns how
+    // many).
     template <std::size_t W>
-    bool step_steady_envelopes(std::size_t begin, std::size_t end, const std::uint8_t* live,
-                               std::size_t count);
+    std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, std::uint8_t* live,
+                                      std::size_t count);
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
     // coefficients.
     void prepare_voice(std::size_t v, std::size_t from, std::size_t stop,

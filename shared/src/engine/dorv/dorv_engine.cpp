@@ -369,60 +369,140 @@ inline bool step_voice_envelopes(Voice& voice, double& fade, double& vca, double
 
 namespace {
 
-// The envelope's stage cannot change within the next n samples (see lanes::SteadyEnvelope).
-bool steady(const Envelope& e, std::size_t n) {
-    if (e.stage == EnvelopeStage::sustain) return !(e.gate && e.repeat > 0.0);
-    return e.stage == EnvelopeStage::hold && e.hold_count >= n;
+// How an envelope runs as a lane for the next n samples, if it can: the step's target and
+// factor, and the threshold its stage ends at (checked on the values afterwards).
+struct LanePlan {
+    bool ok = false;
+    double target = 0.0;
+    double coef = 0.0;
+    EnvelopeStage check = EnvelopeStage::idle;  // attack, decay or release: a level threshold
+};
+
+LanePlan plan_lane(const Envelope& e, std::size_t n) {
+    LanePlan plan;
+    switch (e.stage) {
+        case EnvelopeStage::idle:
+        case EnvelopeStage::delay:
+            plan.ok =
+                std::isfinite(e.level) && (e.stage == EnvelopeStage::idle || e.delay_count >= n);
+            plan.coef = 1.0;
+            break;
+        case EnvelopeStage::attack:
+            plan = {true, 1.0, e.attack_coef, EnvelopeStage::attack};
+            break;
+        case EnvelopeStage::hold:
+            plan.ok = e.level == 1.0 && e.hold_count >= n;
+            plan.target = 1.0;
+            break;
+        case EnvelopeStage::decay:
+            plan = {true, e.sustain, e.decay_coef, EnvelopeStage::decay};
+            break;
+        case EnvelopeStage::sustain:
+            plan.ok = !(e.gate && e.repeat > 0.0) || e.repeat_count >= n;
+            plan.target = e.sustain;
+            plan.coef = e.decay_coef;
+            break;
+        case EnvelopeStage::release:
+            plan = {true, 0.0, e.release_coef, EnvelopeStage::release};
+            break;
+    }
+    return plan;
+}
+
+// True if one of the values would have ended the envelope's stage.
+bool crosses(const Envelope& e, EnvelopeStage check, const double* rows, std::size_t v,
+             std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+        const double level = rows[k * DorvEngine::voice_count + v];
+        switch (check) {
+            case EnvelopeStage::attack:
+                if (level >= 0.995) return true;
+                break;
+            case EnvelopeStage::decay: {
+                const double distance = level - e.sustain;
+                if (distance < 0.001 && distance > -0.001) return true;
+                break;
+            }
+            case EnvelopeStage::release:
+                if (level < 0.0001) return true;
+                break;
+            default:
+                return false;
+        }
+    }
+    return false;
+}
+
+// The counters of a stage that ran n samples without ending.
+void advance_counts(Envelope& e, std::size_t n) {
+    if (e.stage == EnvelopeStage::delay) e.delay_count -= n;
+    if (e.stage == EnvelopeStage::hold) e.hold_count -= n;
+    if (e.stage == EnvelopeStage::sustain && e.gate && e.repeat > 0.0) e.repeat_count -= n;
 }
 
 }  // namespace
 
-// In the steady state of a held chord the voices' envelopes sit in a stage that cannot change
-// within the stretch: those voices run as lanes, with the same arithmetic; returns how many
-// voices are left (at the front of `live`) for the sample-by-sample path.
+// Most of the time no envelope changes stage within a stretch: the voices' envelopes then run as
+// lanes, with the same arithmetic, and each voice is checked afterwards. A voice that fades for a
+// steal, or whose envelope would change stage, stays in `live` for the sample-by-sample path;
+// returns how many there are.
 template <std::size_t W>
 [[gnu::always_inline]] inline std::size_t DorvEngine::step_steady_envelopes(std::size_t begin,
                                                                             std::size_t end,
                                                                             std::uint8_t* live,
                                                                             std::size_t count) {
     const std::size_t n = end - begin;
-    // The steady voices in the stages of the first steady one run as lanes; the others move to
-    // the end of the list.
-    std::array<std::uint8_t, voice_count> steady_voices;
-    std::size_t steady_count = 0;
+    std::array<std::uint8_t, voice_count> lane_voices;
+    std::size_t lane_count = 0;
     std::size_t rest = 0;
-    const Voice* first = nullptr;
+    alignas(64) std::array<double, voice_count> vca_target{};
+    alignas(64) std::array<double, voice_count> vca_coef{};
+    alignas(64) std::array<double, voice_count> vca_level{};
+    alignas(64) std::array<double, voice_count> ctrl_target{};
+    alignas(64) std::array<double, voice_count> ctrl_coef{};
+    alignas(64) std::array<double, voice_count> ctrl_level{};
+    std::array<EnvelopeStage, voice_count> vca_check{};
+    std::array<EnvelopeStage, voice_count> ctrl_check{};
     for (std::size_t j = 0; j < count; ++j) {
-        const Voice& voice = voices_[live[j]];
-        const bool candidate =
-            voice.fade_remaining == 0 && steady(voice.vca_env, n) && steady(voice.ctrl_env, n);
-        if (candidate && first == nullptr) first = &voice;
-        if (candidate && voice.vca_env.stage == first->vca_env.stage &&
-            voice.ctrl_env.stage == first->ctrl_env.stage) {
-            steady_voices[steady_count++] = live[j];
-        } else {
+        const std::size_t v = live[j];
+        const Voice& voice = voices_[v];
+        const LanePlan a = plan_lane(voice.vca_env, n);
+        const LanePlan c = plan_lane(voice.ctrl_env, n);
+        if (voice.fade_remaining > 0 || !a.ok || !c.ok) {
             live[rest++] = live[j];
+            continue;
         }
+        lane_voices[lane_count++] = static_cast<std::uint8_t>(v);
+        vca_target[v] = a.target;
+        vca_coef[v] = a.coef;
+        vca_level[v] = voice.vca_env.level;
+        vca_check[v] = a.check;
+        ctrl_target[v] = c.target;
+        ctrl_coef[v] = c.coef;
+        ctrl_level[v] = voice.ctrl_env.level;
+        ctrl_check[v] = c.check;
     }
-    if (steady_count == 0) return count;
+    if (lane_count == 0) return count;
     StretchBuffers& b = scratch_;
-    alignas(64) std::array<double, voice_count> level{};
-    const auto run = [&](Envelope Voice::*envelope, double* rows) __attribute__((always_inline)) {
-        const Envelope& e = first->*envelope;
-        const lanes::SteadyEnvelope s{e.stage == EnvelopeStage::sustain, e.sustain, e.decay_coef};
-        for (std::size_t j = 0; j < steady_count; ++j)
-            level[steady_voices[j]] = (voices_[steady_voices[j]].*envelope).level;
-        lanes::steady_envelope<W>(begin, end, s, level.data(), rows);
-        for (std::size_t j = 0; j < steady_count; ++j) {
-            Envelope& own = voices_[steady_voices[j]].*envelope;
-            own.level = level[steady_voices[j]];
-            if (!s.sustain) own.hold_count -= n;
+    lanes::envelope_run<W>(begin, end, vca_target.data(), vca_coef.data(), vca_level.data(),
+                           b.vca.data());
+    lanes::envelope_run<W>(begin, end, ctrl_target.data(), ctrl_coef.data(), ctrl_level.data(),
+                           b.ctrl.data());
+    for (std::size_t j = 0; j < lane_count; ++j) {
+        const std::size_t v = lane_voices[j];
+        Voice& voice = voices_[v];
+        if (crosses(voice.vca_env, vca_check[v], b.vca.data(), v, begin, end) ||
+            crosses(voice.ctrl_env, ctrl_check[v], b.ctrl.data(), v, begin, end)) {
+            live[rest++] = static_cast<std::uint8_t>(v);  // runs again, sample by sample
+            continue;
         }
-    };
-    run(&Voice::vca_env, b.vca.data());
-    run(&Voice::ctrl_env, b.ctrl.data());
-    std::fill(b.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
-              b.fade.begin() + static_cast<std::ptrdiff_t>(end * voice_count), 1.0);
+        voice.vca_env.level = vca_level[v];
+        voice.ctrl_env.level = ctrl_level[v];
+        advance_counts(voice.vca_env, n);
+        advance_counts(voice.ctrl_env, n);
+        for (std::size_t k = begin; k < end; ++k)
+            b.fade[k * voice_count + v] = 1.0;
+    }
     return rest;
 }
 

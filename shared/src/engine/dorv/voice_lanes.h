@@ -91,35 +91,20 @@ template <std::size_t W, OscShape shape>
     return value;
 }
 
-// An envelope that cannot change stage for a while: sustain without a repeat to come (the level
-// steps towards the sustain level) or a hold longer than the stretch (the level stays 1).
-struct SteadyEnvelope {
-    bool sustain;  // else hold
-    double sustain_level;
-    double decay_coef;
-};
-
-// Envelope::next_sample of steady envelopes, all lanes (the caller keeps only the live ones):
-// writes each sample's value into the rows and leaves the levels in `level`.
+// Envelope::next_sample of every lane while no lane changes stage: each stage is a one-pole step
+// of the level towards a target (attack 1, decay and sustain the sustain level, release 0; hold
+// is a step from 1 to 1 and delay one from the level to 0 at a factor of 1). Writes each
+// sample's value (the new level) into the rows and leaves the levels in `level`. The caller
+// checks afterwards that no lane would have changed stage.
 template <std::size_t W>
-[[gnu::always_inline]] inline void steady_envelope(std::size_t begin, std::size_t end,
-                                                   const SteadyEnvelope& s, double* level,
-                                                   double* rows) {
+[[gnu::always_inline]] inline void envelope_run(std::size_t begin, std::size_t end,
+                                                const double* target, const double* coef,
+                                                double* level, double* rows) {
     using D = typename Pack<W>::D;
-    if (!s.sustain) {
-        const D one = D{} + 1.0;
-        for (std::size_t k = begin; k < end; ++k) {
-            for (std::size_t c = 0; c < count; c += W)
-                store(rows + k * count + c, one);
-        }
-        for (std::size_t c = 0; c < count; c += W)
-            store(level + c, one);
-        return;
-    }
     for (std::size_t k = begin; k < end; ++k) {
         for (std::size_t c = 0; c < count; c += W) {
             const D l = load<D>(level + c);
-            const D next = l + (s.sustain_level - l) * s.decay_coef;
+            const D next = l + (load<D>(target + c) - l) * load<D>(coef + c);
             store(level + c, next);
             store(rows + k * count + c, next);
         }

@@ -300,13 +300,19 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
     VoiceRuns runs;
     step_envelopes(begin, end, runs);
     std::uint32_t mask = 0;
+    std::uint32_t steady = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (runs.from[v] < runs.stop[v]) {
-            prepare_voice(v, runs.from[v], runs.stop[v], c);
+            if (prepare_voice(v, runs.from[v], runs.stop[v], c)) steady |= 1u << v;
             mask |= 1u << v;
         }
     }
-    filter_voices(runs, mask, c);
+    if (steady != mask) {
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (steady & (1u << v)) fill_steady_rows(v, runs.from[v], runs.stop[v]);
+        }
+    }
+    filter_voices(runs, mask, c, steady == mask);
     // A voice that hands over to its waiting note goes on with it after the sample of the
     // hand-over (rare: it runs on its own).
     for (std::size_t v = 0; v < voice_count; ++v) {
@@ -316,8 +322,8 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             if (runs.stop[v] + 1 >= end || !voices_[v].sounding()) break;
             step_envelopes(v, runs.stop[v] + 1, end, runs);
             if (runs.from[v] < runs.stop[v]) {
-                prepare_voice(v, runs.from[v], runs.stop[v], c);
-                filter_voices(runs, 1u << v, c);
+                const bool alone = prepare_voice(v, runs.from[v], runs.stop[v], c);
+                filter_voices(runs, 1u << v, c, alone);
             }
         }
     }
@@ -566,7 +572,20 @@ void DorvEngine::step_envelopes(std::size_t v, std::size_t begin, std::size_t en
     }
 }
 
-DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
+void DorvEngine::fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop) {
+    StretchBuffers& b = scratch_;
+    for (std::size_t k = from; k < stop; ++k) {
+        const std::size_t e = k * voice_count + v;
+        b.inc1[e] = b.steady_inc1[v];
+        b.inc2[e] = b.steady_inc2[v];
+        b.a1[e] = b.steady_a1[v];
+        b.a2[e] = b.steady_a2[v];
+        b.a3[e] = b.steady_a3[v];
+        b.k[e] = b.steady_k[v];
+    }
+}
+
+DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
                                            const StretchControl& c) {
     Voice& voice = voices_[v];
     StretchBuffers& b = scratch_;
@@ -579,6 +598,7 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     std::array<double, stretch> coef2;
     std::array<double, stretch> coef3;
     const EngineParams& p = voice.params;
+    const bool steady = voice.pitch_settled && voice.cutoff_settled;
 
     // Glide and pitch modulation; the base frequency where the pitch moved.
     if (!voice.pitch_settled) {
@@ -667,6 +687,16 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     const bool stacked = !plain && voice.pitch_settled &&
                          voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, stop - k, stack1.data() + k,
                                               stack2.data() + k);
+    if (steady) {
+        if (plain) voice.dcos.track(voice.f1_hz, voice.f2_hz);
+        b.steady_inc1[v] = voice.dcos.dco1.increment;
+        b.steady_inc2[v] = voice.dcos.dco2.increment;
+        b.steady_a1[v] = voice.filter.a1;
+        b.steady_a2[v] = voice.filter.a2;
+        b.steady_a3[v] = voice.filter.a3;
+        b.steady_k[v] = voice.filter.k;
+        if (plain) return true;
+    }
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
@@ -704,11 +734,13 @@ DORV_CLONES void DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
                                              coef1[t], coef2[t], coef3[t]);
             ++t;
         }
+        if (steady) continue;
         b.a1[e] = voice.filter.a1;
         b.a2[e] = voice.filter.a2;
         b.a3[e] = voice.filter.a3;
         b.k[e] = voice.filter.k;
     }
+    return steady;
 }
 
 namespace {}  // namespace
@@ -726,8 +758,13 @@ template <std::size_t W>
                                    p.noise_sh,        p.patch_target,    first.noise_level,
                                    first.osc1_level,  first.osc2_level,  first.ext_level,
                                    p.ring_mod,        p.ring_mod_lfo};
-        const lanes::MixRows rows{c.lfo.data(),  c.sample_hold.data(), c.external.data(),
-                                  b.inc1.data(), b.inc2.data(),        b.mix.data()};
+        const lanes::MixRows rows{c.lfo.data(),
+                                  c.sample_hold.data(),
+                                  c.external.data(),
+                                  r.steady ? b.steady_inc1.data() : b.inc1.data(),
+                                  r.steady ? b.steady_inc2.data() : b.inc2.data(),
+                                  r.steady ? 0 : voice_count,
+                                  b.mix.data()};
         std::array<double, voice_count> phase1{};
         std::array<double, voice_count> phase2{};
         std::array<std::uint32_t, voice_count> rng{};
@@ -767,8 +804,14 @@ template <std::size_t W>
         ic2[v] = voices_[v].filter.ic2eq;
         gain[v] = voices_[v].velocity_gain;
     }
-    const lanes::FilterRows rows{b.mix.data(), b.a1.data(),  b.a2.data(), b.a3.data(),
-                                 b.k.data(),   b.vca.data(), b.out.data()};
+    const lanes::FilterRows rows{b.mix.data(),
+                                 r.steady ? b.steady_a1.data() : b.a1.data(),
+                                 r.steady ? b.steady_a2.data() : b.a2.data(),
+                                 r.steady ? b.steady_a3.data() : b.a3.data(),
+                                 r.steady ? b.steady_k.data() : b.k.data(),
+                                 r.steady ? 0 : voice_count,
+                                 b.vca.data(),
+                                 b.out.data()};
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
         lanes::filter<W, mode>(r.begin, r.end, r.running.data(), ic1.data(), ic2.data(),
@@ -796,10 +839,11 @@ template <std::size_t W>
 }
 
 DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask,
-                                           const StretchControl& c) {
+                                           const StretchControl& c, bool steady) {
     if (mask == 0) return;
     LaneRuns r;
     r.mask = mask;
+    r.steady = steady;
     r.first = static_cast<std::size_t>(std::countr_zero(mask));
     r.begin = stretch;
     r.end = 0;

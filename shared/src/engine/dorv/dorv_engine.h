@@ -136,6 +136,14 @@ class DorvEngine {
         std::array<double, entries> k;
         std::array<double, entries> out;  // limiter input
         std::array<std::uint8_t, entries> sounds;
+        // A voice whose pitch and cutoff stay put through its run: its increments and
+        // coefficients, the same on every sample.
+        std::array<double, voice_count> steady_inc1;
+        std::array<double, voice_count> steady_inc2;
+        std::array<double, voice_count> steady_a1;
+        std::array<double, voice_count> steady_a2;
+        std::array<double, voice_count> steady_a3;
+        std::array<double, voice_count> steady_k;
         std::array<double, 2 * stretch> limited;  // left and right, interleaved
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
@@ -158,12 +166,17 @@ class DorvEngine {
     std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, std::uint8_t* live,
                                       std::size_t count);
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
-    // coefficients.
-    void prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
+    // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
+    // increments and coefficients are in the steady_* entries only.
+    bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
                        const StretchControl& control);
+    // The steady_* entries of voice v copied into the rows of samples from..stop-1.
+    void fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop);
     // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
     // mixer too where the DCOs are plain; only the voices in `mask`.
-    void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
+    // `steady`: every voice in the mask is steady (prepare_voice).
+    void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control,
+                       bool steady);
     // The runs of filter_voices as lanes: entry k x voice_count + v of `running` is -1 where
     // voice v runs on sample k, else 0; all runs lie within begin..end-1; `first` is the lowest
     // voice in the mask.
@@ -173,6 +186,7 @@ class DorvEngine {
         std::size_t first = 0;
         std::size_t begin = 0;
         std::size_t end = 0;
+        bool steady = false;
     };
     template <std::size_t W>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);

@@ -131,9 +131,10 @@ struct MixRows {
     const double* lfo;          // per sample
     const double* sample_hold;  // per sample
     const double* external;     // per sample
-    const double* inc1;         // per voice and sample: DCO increments
+    const double* inc1;         // per voice (and sample, see stride): DCO increments
     const double* inc2;
-    double* mix;  // per voice and sample: filter input
+    std::size_t stride;  // count: a row per sample; 0: the same row on every sample
+    double* mix;         // per voice and sample: filter input
 };
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation.
@@ -153,8 +154,9 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
             const auto on = load<typename Pack<W>::I>(running + e);
             D p1 = load<D>(phase1 + c);
             D p2 = load<D>(phase2 + c);
-            D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + e), m.width1, m.anti_alias, on);
-            D d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + e), m.width2, m.anti_alias, on);
+            const std::size_t at = k * r.stride + c;
+            D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+            D d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
             store(phase1 + c, p1);
             store(phase2 + c, p2);
             D noise_term{};
@@ -196,10 +198,11 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
 // The rows the filter stage reads and writes.
 struct FilterRows {
     const double* mix;  // filter input
-    const double* a1;   // coefficients
+    const double* a1;   // coefficients, per voice (and sample, see stride)
     const double* a2;
     const double* a3;
-    const double* k;  // damping
+    const double* k;     // damping
+    std::size_t stride;  // count: a row per sample; 0: the same row on every sample
     const double* vca;
     double* out;  // limiter input
 };
@@ -215,9 +218,10 @@ template <std::size_t W, VoiceFilter::Mode mode>
             const std::size_t e = k * count + c;
             const auto on = load<typename Pack<W>::I>(running + e);
             const D x = load<D>(r.mix + e);
-            const D a1 = load<D>(r.a1 + e);
-            const D a2 = load<D>(r.a2 + e);
-            const D a3 = load<D>(r.a3 + e);
+            const std::size_t at = k * r.stride + c;
+            const D a1 = load<D>(r.a1 + at);
+            const D a2 = load<D>(r.a2 + at);
+            const D a3 = load<D>(r.a3 + at);
             const D s1 = load<D>(ic1 + c);
             const D s2 = load<D>(ic2 + c);
             const D y3 = x - s2;
@@ -229,9 +233,9 @@ template <std::size_t W, VoiceFilter::Mode mode>
             if constexpr (mode == VoiceFilter::band_pass) {
                 filtered = y1;
             } else if constexpr (mode == VoiceFilter::high_pass) {
-                filtered = x - load<D>(r.k + e) * y1 - y2;
+                filtered = x - load<D>(r.k + at) * y1 - y2;
             } else if constexpr (mode == VoiceFilter::notch) {
-                filtered = x - load<D>(r.k + e) * y1;
+                filtered = x - load<D>(r.k + at) * y1;
             } else {
                 filtered = y2;
             }

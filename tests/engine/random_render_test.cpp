@@ -277,6 +277,16 @@ TEST(Render, RandomPatchesNotesAndBlocksMatchThePlainFormulas) {
         std::mt19937 rng(seed);
         const double rate = seed % 3 == 0 ? 44100.0 : 48000.0;
         EngineParams p = random_patch(rng);
+        if (seed % 4 == 0) {
+            // The super saw alone makes the DCO signals (its own path through the engine).
+            p.super_saw = std::uniform_real_distribution(1.0, 1.3)(rng);
+            p.osc1_wave = p.osc1_wave == 3 ? 1 : p.osc1_wave;
+            p.osc2_wave = p.osc2_wave == 3 ? 2 : p.osc2_wave;
+            if (seed % 8 == 0) {
+                p.pitch_mod = 0.0;  // a steady pitch: the stacks of all voices run side by side
+                p.glide_time = 0.0;
+            }
+        }
         DorvEngine engine(rate);
         PlainEngine plain(rate);
         engine.set_params(p);

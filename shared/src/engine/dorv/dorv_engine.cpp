@@ -300,19 +300,21 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
     VoiceRuns runs;
     step_envelopes(begin, end, runs);
     std::uint32_t mask = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (runs.from[v] < runs.stop[v]) mask |= 1u << v;
+    }
+    const bool stacks = stacks_as_lanes(mask);
     std::uint32_t steady = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
-        if (runs.from[v] < runs.stop[v]) {
-            if (prepare_voice(v, runs.from[v], runs.stop[v], c)) steady |= 1u << v;
-            mask |= 1u << v;
-        }
+        if ((mask & (1u << v)) && prepare_voice(v, runs.from[v], runs.stop[v], c, stacks))
+            steady |= 1u << v;
     }
     if (steady != mask) {
         for (std::size_t v = 0; v < voice_count; ++v) {
             if (steady & (1u << v)) fill_steady_rows(v, runs.from[v], runs.stop[v]);
         }
     }
-    filter_voices(runs, mask, c, steady == mask);
+    filter_voices(runs, mask, c, steady == mask, stacks);
     // A voice that hands over to its waiting note goes on with it after the sample of the
     // hand-over (rare: it runs on its own).
     for (std::size_t v = 0; v < voice_count; ++v) {
@@ -322,8 +324,9 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             if (runs.stop[v] + 1 >= end || !voices_[v].sounding()) break;
             step_envelopes(v, runs.stop[v] + 1, end, runs);
             if (runs.from[v] < runs.stop[v]) {
-                const bool alone = prepare_voice(v, runs.from[v], runs.stop[v], c);
-                filter_voices(runs, 1u << v, c, alone);
+                const bool alone_stacks = stacks_as_lanes(1u << v);
+                const bool alone = prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks);
+                filter_voices(runs, 1u << v, c, alone, alone_stacks);
             }
         }
     }
@@ -572,6 +575,15 @@ void DorvEngine::step_envelopes(std::size_t v, std::size_t begin, std::size_t en
     }
 }
 
+bool DorvEngine::stacks_as_lanes(std::uint32_t mask) const {
+    if (mask == 0) return false;
+    if (!voices_[static_cast<std::size_t>(std::countr_zero(mask))].dcos.stack_only()) return false;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if ((mask & (1u << v)) && !voices_[v].pitch_settled) return false;
+    }
+    return true;
+}
+
 void DorvEngine::fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop) {
     StretchBuffers& b = scratch_;
     for (std::size_t k = from; k < stop; ++k) {
@@ -586,7 +598,7 @@ void DorvEngine::fill_steady_rows(std::size_t v, std::size_t from, std::size_t s
 }
 
 DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
-                                           const StretchControl& c) {
+                                           const StretchControl& c, bool stacks) {
     Voice& voice = voices_[v];
     StretchBuffers& b = scratch_;
     std::array<double, stretch> f1;  // DCO frequencies
@@ -681,10 +693,12 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs (plain
     // DCOs: their increments; the rest runs over all voices at once).
     const bool plain = voice.dcos.plain();
+    if (stacks) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
+    const bool in_lanes = plain || stacks;  // the mixer runs in filter_voices
     // At a steady pitch the super-saw stacks run through the whole run at once.
     std::array<double, stretch> stack1;
     std::array<double, stretch> stack2;
-    const bool stacked = !plain && voice.pitch_settled &&
+    const bool stacked = !in_lanes && voice.pitch_settled &&
                          voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, stop - k, stack1.data() + k,
                                               stack2.data() + k);
     if (steady) {
@@ -695,7 +709,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
         b.steady_a2[v] = voice.filter.a2;
         b.steady_a3[v] = voice.filter.a3;
         b.steady_k[v] = voice.filter.k;
-        if (plain) return true;
+        if (in_lanes) return true;
     }
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
@@ -704,7 +718,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             voice.dcos.track(f1[j], f2[j]);
             b.inc1[e] = voice.dcos.dco1.increment;
             b.inc2[e] = voice.dcos.dco2.increment;
-        } else {
+        } else if (!stacks) {
             if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
             DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
             const double noise =
@@ -752,7 +766,7 @@ template <std::size_t W>
     StretchBuffers& b = scratch_;
     // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
     const Voice& first = voices_[r.first];
-    if (first.dcos.plain()) {
+    if (first.dcos.plain() || r.stacks) {
         const EngineParams& p = first.params;
         const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
                                    p.noise_sh,        p.patch_target,    first.noise_level,
@@ -773,13 +787,30 @@ template <std::size_t W>
             phase2[v] = voices_[v].dcos.dco2.phase;
             rng[v] = voices_[v].noise_rng;
         }
+        // The stacks of all voices, slot by slot (only with r.stacks).
+        lanes::StackLanes stack_lanes;
+        if (r.stacks) {
+            const SawStack& model = first.dcos.stack;
+            for (std::size_t i = 0; i < SawStack::lanes; ++i) {
+                stack_lanes.weight[i] = model.weight[i];
+                for (std::size_t v = 0; v < voice_count; ++v) {
+                    const SawStack& own = voices_[v].dcos.stack;
+                    stack_lanes.phase[i][v] = own.phase[i];
+                    stack_lanes.increment[i][v] = own.increment[i];
+                    stack_lanes.inverse[i][v] = own.inverse_increment[i];
+                }
+            }
+            stack_lanes.scale = first.dcos.scale;
+            stack_lanes.anti_alias = model.anti_alias;
+        }
         const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
             lanes::mix<W, shape1, shape2>(r.begin, r.end, r.running.data(), phase1.data(),
-                                          phase2.data(), rng.data(), m, rows);
+                                          phase2.data(), rng.data(), m, rows,
+                                          r.stacks ? &stack_lanes : nullptr);
         };
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
         const bool saw2 = first.dcos.shape2 == OscShape::saw;
-        if (saw1 && saw2) {
+        if (r.stacks || (saw1 && saw2)) {
             mix.template operator()<OscShape::saw, OscShape::saw>();
         } else if (saw1) {
             mix.template operator()<OscShape::saw, OscShape::pulse>();
@@ -793,6 +824,9 @@ template <std::size_t W>
             voices_[v].dcos.dco1.phase = phase1[v];
             voices_[v].dcos.dco2.phase = phase2[v];
             voices_[v].noise_rng = rng[v];
+            if (!r.stacks) continue;
+            for (std::size_t i = 0; i < SawStack::lanes; ++i)
+                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][v];
         }
     }
 
@@ -839,11 +873,12 @@ template <std::size_t W>
 }
 
 DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask,
-                                           const StretchControl& c, bool steady) {
+                                           const StretchControl& c, bool steady, bool stacks) {
     if (mask == 0) return;
     LaneRuns r;
     r.mask = mask;
     r.steady = steady;
+    r.stacks = stacks;
     r.first = static_cast<std::size_t>(std::countr_zero(mask));
     r.begin = stretch;
     r.end = 0;

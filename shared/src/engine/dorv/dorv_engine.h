@@ -168,15 +168,19 @@ class DorvEngine {
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
     // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
     // increments and coefficients are in the steady_* entries only.
+    // With `stacks` the super-saw stacks and the mixer run as lanes (filter_voices) instead.
     bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
-                       const StretchControl& control);
+                       const StretchControl& control, bool stacks);
+    // The stacks of the voices in the mask can run as lanes: stacks alone make the DCO signals
+    // and every pitch is settled.
+    bool stacks_as_lanes(std::uint32_t mask) const;
     // The steady_* entries of voice v copied into the rows of samples from..stop-1.
     void fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop);
     // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
     // mixer too where the DCOs are plain; only the voices in `mask`.
-    // `steady`: every voice in the mask is steady (prepare_voice).
+    // `steady`: every voice in the mask is steady (prepare_voice); `stacks`: as prepare_voice.
     void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control,
-                       bool steady);
+                       bool steady, bool stacks);
     // The runs of filter_voices as lanes: entry k x voice_count + v of `running` is -1 where
     // voice v runs on sample k, else 0; all runs lie within begin..end-1; `first` is the lowest
     // voice in the mask.
@@ -187,6 +191,7 @@ class DorvEngine {
         std::size_t begin = 0;
         std::size_t end = 0;
         bool steady = false;
+        bool stacks = false;
     };
     template <std::size_t W>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);

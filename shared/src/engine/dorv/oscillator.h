@@ -111,6 +111,17 @@ struct DcoStage {
     }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
+    // The stacks alone make the DCO signals, without the Enh shaper (the engine then runs the
+    // stacks of all voices side by side).
+    bool stack_only() const { return amount > 0.0 && stack_mix >= 1.0 && !enh1 && !enh2; }
+    // The stack increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
+    void track_stack(double f1, double f2) {
+        if (f1 != stack_f1 || f2 != stack_f2) {
+            stack.set_increments(f1, f2);
+            stack_f1 = f1;
+            stack_f2 = f2;
+        }
+    }
     // n samples of next(f1, f2) at steady frequencies into d1[0..n-1], d2[0..n-1], when the
     // stacks alone make the DCO signals (super saw at 1 or more); false (nothing done) otherwise.
     bool stack_run(double f1, double f2, std::size_t n, double* d1, double* d2);

@@ -14,6 +14,7 @@
 
 #include "engine/dorv/oscillator.h"
 #include "engine/dorv/saturating_cast.h"
+#include "engine/dorv/saw_stack.h"
 #include "engine/dorv/voice_filter.h"
 
 namespace dorv::lanes {
@@ -111,6 +112,49 @@ template <std::size_t W>
     }
 }
 
+// The super-saw stacks of all voices: slot lane i (SawStack's numbering) of voice v at [i][v].
+struct StackLanes {
+    alignas(64) double phase[SawStack::lanes][count];
+    alignas(64) double increment[SawStack::lanes][count];
+    alignas(64) double inverse[SawStack::lanes][count];
+    double weight[SawStack::lanes];  // the same for every voice
+    double scale;
+    bool anti_alias;
+};
+
+// SawStack::step for the voices at c, both stacks: the weighted sums in slot order, times the
+// scale; the phases advance where `on`.
+template <std::size_t W>
+[[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t c, typename Pack<W>::I on,
+                                              typename Pack<W>::D& d1, typename Pack<W>::D& d2) {
+    using D = typename Pack<W>::D;
+    const D zero{};
+    D sums[2] = {zero, zero};
+    for (std::size_t half = 0; half < 2; ++half) {
+        for (std::size_t j = 0; j < SawStack::size; ++j) {
+            const std::size_t i = half * SawStack::second + j;
+            const D p = load<D>(s.phase[i] + c);
+            const D dt = load<D>(s.increment[i] + c);
+            D v = 2.0 * p - 1.0;
+            if (s.anti_alias) {
+                const D inv = load<D>(s.inverse[i] + c);
+                const D x1 = p * inv;
+                const D rising = 2.0 * x1 - x1 * x1 - 1.0;
+                const D x2 = (p - 1.0) * inv;
+                const D falling = x2 * x2 + 2.0 * x2 + 1.0;
+                const D late = p > 1.0 - dt ? falling : zero;
+                v -= p < dt ? rising : late;
+            }
+            const D next = p + dt;
+            const D wrapped = next >= 1.0 ? next - 1.0 : next;
+            store(s.phase[i] + c, on ? wrapped : p);
+            sums[half] += v * s.weight[i];
+        }
+    }
+    d1 = sums[0] * s.scale;
+    d2 = sums[1] * s.scale;
+}
+
 // The settings of the mixer stage (the same for every voice).
 struct MixSettings {
     double width1;
@@ -138,10 +182,12 @@ struct MixRows {
 };
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation.
+// With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
 template <std::size_t W, OscShape shape1, OscShape shape2>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
                                        const std::int64_t* running, double* phase1, double* phase2,
-                                       std::uint32_t* rng, const MixSettings& m, const MixRows& r) {
+                                       std::uint32_t* rng, const MixSettings& m, const MixRows& r,
+                                       StackLanes* stacks = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
@@ -152,13 +198,19 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
         for (std::size_t c = 0; c < count; c += W) {
             const std::size_t e = k * count + c;
             const auto on = load<typename Pack<W>::I>(running + e);
-            D p1 = load<D>(phase1 + c);
-            D p2 = load<D>(phase2 + c);
-            const std::size_t at = k * r.stride + c;
-            D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
-            D d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
-            store(phase1 + c, p1);
-            store(phase2 + c, p2);
+            D d1;
+            D d2;
+            if (stacks != nullptr) {
+                stack_step<W>(*stacks, c, on, d1, d2);
+            } else {
+                D p1 = load<D>(phase1 + c);
+                D p2 = load<D>(phase2 + c);
+                const std::size_t at = k * r.stride + c;
+                d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+                d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
+                store(phase1 + c, p1);
+                store(phase2 + c, p2);
+            }
             D noise_term{};
             if (!m.noise_sh) {
                 const U x0 = load<U>(rng + c);

@@ -887,11 +887,14 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         r.begin = std::min(r.begin, runs.from[v]);
         r.end = std::max(r.end, runs.stop[v]);
     }
-    for (std::size_t k = r.begin; k < r.end; ++k) {
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            const bool on = (mask & (1u << v)) && k >= runs.from[v] && k < runs.stop[v];
-            r.running[k * voice_count + v] = on ? -1 : 0;
-            if (on) scratch_.sounds[k * voice_count + v] = 1;
+    std::fill(r.running.begin() + static_cast<std::ptrdiff_t>(r.begin * voice_count),
+              r.running.begin() + static_cast<std::ptrdiff_t>(r.end * voice_count),
+              std::int64_t{0});
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(mask & (1u << v))) continue;
+        for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
+            r.running[k * voice_count + v] = -1;
+            scratch_.sounds[k * voice_count + v] = 1;
         }
     }
     switch (lane_width()) {

@@ -1,4 +1,5 @@
-// Throughput of the dorv engine: 10 s of audio at 48 kHz rendered in 512-sample blocks.
+// Throughput of the dorv engine: 10 s of audio at 48 kHz rendered in 512-sample blocks (64 in
+// BM_default_64).
 // realtime_factor = seconds of audio per second of processing; ns_per_voice_sample = processing
 // time per sounding voice and sample.
 #include <benchmark/benchmark.h>
@@ -18,9 +19,7 @@ using dorv::DorvEngine;
 using dorv::EngineParams;
 
 constexpr double rate = 48000.0;
-constexpr std::size_t block = 512;
 constexpr std::size_t seconds = 10;
-constexpr std::size_t blocks = seconds * static_cast<std::size_t>(rate) / block;
 
 EngineParams heavy_patch() {
     EngineParams p;
@@ -48,7 +47,9 @@ EngineParams arp_patch() {
     return p;
 }
 
-void run(benchmark::State& state, const EngineParams& params, bool arpeggio) {
+void run(benchmark::State& state, const EngineParams& params, bool arpeggio,
+         std::size_t block = 512) {
+    const std::size_t blocks = seconds * static_cast<std::size_t>(rate) / block;
     std::vector<float> left(block), right(block);
     double voice_samples = 0.0;
     double rendered = 0.0;
@@ -83,6 +84,10 @@ void run(benchmark::State& state, const EngineParams& params, bool arpeggio) {
 void BM_default(benchmark::State& state) {
     run(state, EngineParams{}, false);
 }
+// Small host blocks: the per-block work (parameters, pan gains) must not dominate.
+void BM_default_64(benchmark::State& state) {
+    run(state, EngineParams{}, false, 64);
+}
 void BM_heavy(benchmark::State& state) {
     run(state, heavy_patch(), false);
 }
@@ -91,6 +96,7 @@ void BM_arp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_default)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_default_64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_arp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

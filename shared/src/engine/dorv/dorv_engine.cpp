@@ -1,10 +1,13 @@
 #include "engine/dorv/dorv_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/saturating_cast.h"
+#include "engine/dorv/voice_lanes.h"
 
 namespace dorv {
 namespace {
@@ -25,6 +28,18 @@ constexpr double steal_fade_seconds = 0.004;
 
 double finite_or_zero(float x) {
     return std::isfinite(x) ? static_cast<double>(x) : 0.0;
+}
+
+// The vector width the lanes run at: the widest the processor has.
+std::size_t lane_width() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const std::size_t width = __builtin_cpu_supports("avx512f") ? 8
+                                     : __builtin_cpu_supports("avx2")  ? 4
+                                                                       : 2;
+    return width;
+#else
+    return 2;
+#endif
 }
 
 bool usable_rate(double rate) {
@@ -50,6 +65,7 @@ bool DorvEngine::set_sample_rate(double sample_rate) {
     sample_rate_ = sample_rate;
     for (Voice& v : voices_)
         v.set_sample_rate(sample_rate);
+    voice_params_current_ = false;  // the new rate waits for the next parameters
     lfo_.sample_rate = sample_rate;
     lfo_.set_frequency(lfo_.frequency);
     return true;
@@ -73,6 +89,9 @@ void DorvEngine::set_params(const EngineParams& params) {
     release_matching(arp_.set_params(params));
     lfo_.set_frequency(params.control_rate);
     lfo_.shape = params.control_wave;
+    // The plugin hands in the parameters every block; unchanged ones leave the voices alone.
+    if (voice_params_current_ && params == voices_[0].params) return;
+    voice_params_current_ = true;
     for (Voice& v : voices_)
         v.set_params(params);
 }
@@ -216,38 +235,46 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
 
     // Nothing within a sample depends on the voice limiters or the final limiter, so both run
     // once per stretch of samples over all of their inputs, with the widest vectors.
+    StretchControl& c = control_;
     StretchBuffers& b = scratch_;
     for (std::size_t first = 0; first < n; first += stretch) {
         const std::size_t len = std::min(stretch, n - first);
-        std::size_t entries = 0;
+        // The control path of the stretch. The voices render up to each sample on which the
+        // arpeggiator starts or ends a note, so that the note takes effect on that sample.
+        std::size_t rendered = 0;
         for (std::size_t k = 0; k < len; ++k) {
             const std::size_t i = first + k;
-            arp_tick();
-            const double lfo = lfo_.next_sample();
+            const ArpTick tick = arp_.tick();
+            if (tick.release || tick.start) {
+                render_voices(rendered, k, c);
+                rendered = k;
+                release_matching(tick.release);
+                if (tick.start) voice_note_on(*tick.start, tick.velocity);
+            }
+            c.lfo[k] = lfo_.next_sample();
 
             sh_phase_ += sh_increment;
             if (sh_phase_ >= 1.0) {
                 sh_phase_ -= std::floor(sh_phase_);
                 sh_value_ = white_noise(noise_rng_);
             }
+            c.sample_hold[k] = sh_value_;
 
             // A non-finite input sample would stay in the voice filters for good: it reads as 0.
             const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
             const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-            const double external = (left + right) * 0.5;
-
-            b.first[k] = entries;
-            entries += render_sample(lfo, external, b.voice.data() + entries,
-                                     b.fade.data() + entries, b.out.data() + entries);
+            c.external[k] = (left + right) * 0.5;
             arp_.advance(beats_per_sample);
         }
-        b.first[len] = entries;
-        batch::tanh(b.out.data(), entries);
+        render_voices(rendered, len, c);
+
+        batch::tanh(b.out.data(), len * voice_count);
         for (std::size_t k = 0; k < len; ++k) {
             double sum_left = 0.0;
             double sum_right = 0.0;
-            for (std::size_t e = b.first[k]; e < b.first[k + 1]; ++e) {
-                const std::size_t v = b.voice[e];
+            for (std::size_t v = 0; v < voice_count; ++v) {
+                const std::size_t e = k * voice_count + v;
+                if (!b.sounds[e]) continue;
                 sum_left += b.fade[e] * b.out[e] * gain_left[v];
                 sum_right += b.fade[e] * b.out[e] * gain_right[v];
             }
@@ -265,146 +292,622 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
     }
 }
 
-// One sample of all voices. The voices are independent within a sample, so each stage runs over
-// every sounding voice before the next, and the transcendental functions of a stage are
-// evaluated for all voices at once.
-DORV_CLONES std::size_t DorvEngine::render_sample(double lfo, double external, std::uint8_t* live,
-                                                  double* fade, double* out) {
-    std::array<double, voice_count> vca;         // VCA envelope value
-    std::array<double, voice_count> ctrl;        // control envelope value
-    std::array<std::uint8_t, voice_count> todo;  // voices whose transcendental is due
-    std::array<double, voice_count> args;
-    std::size_t count = 0;
-    std::size_t due = 0;
-    const double unipolar = lfo * 0.5 + 0.5;
-
-    // Stage 1: steal fade, envelopes, glide; collect the pitches that moved.
+void DorvEngine::render_voices(std::size_t begin, std::size_t end, const StretchControl& c) {
+    if (begin >= end) return;
+    std::fill(scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
+              scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(end * voice_count),
+              std::uint8_t{0});
+    VoiceRuns runs;
+    step_envelopes(begin, end, runs);
+    std::uint32_t mask = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
-        Voice& voice = voices_[v];
-        if (!voice.sounding()) continue;
-        double f = 1.0;
-        if (voice.fade_remaining > 0) {
-            --voice.fade_remaining;
-            if (voice.fade_remaining == 0) {
-                // The stolen note ends here. When the waiting note was dropped (its key came up
-                // during the fade) the voice is left free instead of jumping back to full level.
-                const std::optional<PendingNote> next = voice.pending_note;
-                voice.clear();
-                if (next) voice.start(next->note, next->velocity);
-                continue;
-            }
-            f = static_cast<double>(voice.fade_remaining) /
-                static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
-        }
-        const EnvelopeSample a = voice.vca_env.next_sample();
-        const EnvelopeSample c = voice.ctrl_env.next_sample();
-        if (a.finished) {
-            voice.active = false;
-            // A voice whose release ends while it fades for a steal hands over at once, so
-            // the waiting note is not lost.
-            if (voice.pending_note) {
-                const PendingNote next = *voice.pending_note;
-                voice.clear();
-                voice.start(next.note, next.velocity);
-            }
-            continue;
-        }
-        if (!voice.pitch_settled) {
-            const EngineParams& p = voice.params;
-            const double target = p.pitch_mod * lfo + ((voice.note + p.tune) + p.bend);
-            const double pitch = voice.glide.step(target);
-            if (!voice.f0_current(pitch)) {
-                todo[due] = static_cast<std::uint8_t>(count);
-                args[due] = (pitch - 69.0) / 12.0;
-                ++due;
-            }
-            voice.pitch_settled = voice.pitch_static;
-        }
-        live[count] = static_cast<std::uint8_t>(v);
-        fade[count] = f;
-        vca[count] = a.value;
-        ctrl[count] = c.value;
-        ++count;
+        if (runs.from[v] < runs.stop[v]) mask |= 1u << v;
     }
-    if (count == 0) return 0;
-    if (due > 0) {
-        batch::exp2(args.data(), due);
-        for (std::size_t j = 0; j < due; ++j) {
-            Voice& voice = voices_[live[todo[j]]];
-            voice.set_f0(voice.glide.current, 440.0 * args[j]);
+    const bool stacks = stacks_as_lanes(mask);
+    std::uint32_t steady = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if ((mask & (1u << v)) && prepare_voice(v, runs.from[v], runs.stop[v], c, stacks))
+            steady |= 1u << v;
+    }
+    if (steady != mask) {
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (steady & (1u << v)) fill_steady_rows(v, runs.from[v], runs.stop[v]);
         }
     }
+    filter_voices(runs, mask, c, steady == mask, stacks);
+    // A voice that hands over to its waiting note goes on with it after the sample of the
+    // hand-over (rare: it runs on its own).
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        while (runs.ending[v] != Ending::none) {
+            end_run(v, runs.ending[v]);
+            runs.ending[v] = Ending::none;
+            if (runs.stop[v] + 1 >= end || !voices_[v].sounding()) break;
+            step_envelopes(v, runs.stop[v] + 1, end, runs);
+            if (runs.from[v] < runs.stop[v]) {
+                const bool alone_stacks = stacks_as_lanes(1u << v);
+                const bool alone = prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks);
+                filter_voices(runs, 1u << v, c, alone, alone_stacks);
+            }
+        }
+    }
+}
 
-    // Stage 2: oscillators, noise, patch routing, mixer, ring modulation; collect the cutoffs
-    // that moved.
-    // White noise of every voice first: the divisions then run side by side.
-    std::array<double, voice_count> noise;
-    for (std::size_t j = 0; j < count; ++j) {
-        Voice& voice = voices_[live[j]];
-        if (!voice.params.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-        noise[j] = static_cast<double>(voice.noise_rng);
+void DorvEngine::end_run(std::size_t v, Ending ending) {
+    // The stolen note ends here, or the release ended. When the waiting note was dropped (its
+    // key came up during the fade) the voice is left free instead of jumping back to full level;
+    // a voice whose release ends while it fades for a steal hands over at once, so the waiting
+    // note is not lost.
+    Voice& voice = voices_[v];
+    if (ending == Ending::envelope_done) voice.active = false;
+    if (ending == Ending::fade_done || voice.pending_note) {
+        const std::optional<PendingNote> next = voice.pending_note;
+        voice.clear();
+        if (next) voice.start(next->note, next->velocity);
     }
-    for (std::size_t j = 0; j < count; ++j)
-        noise[j] = noise_value(noise[j]);
-    due = 0;
-    std::array<double, voice_count> exponent;
-    for (std::size_t j = 0; j < count; ++j) {
-        Voice& voice = voices_[live[j]];
-        const EngineParams& p = voice.params;
-        DcoPair d = voice.next_dco_pair(voice.f1_hz, voice.f2_hz);
-        const double noise_j = p.noise_sh ? sh_value_ : noise[j];
-        double ext = 0.0;
-        switch (p.patch_target) {
-            case 1:
-                d.d1 = external;
+}
+
+namespace {
+
+// One sample of a voice's steal fade and envelopes; false on the sample on which the voice ends
+// (nothing else of it runs then).
+inline bool step_voice_envelopes(Voice& voice, double& fade, double& vca, double& ctrl,
+                                 bool& fade_done) {
+    double f = 1.0;
+    if (voice.fade_remaining > 0) {
+        --voice.fade_remaining;
+        if (voice.fade_remaining == 0) {
+            fade_done = true;
+            return false;
+        }
+        f = static_cast<double>(voice.fade_remaining) /
+            static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
+    }
+    const EnvelopeSample a = voice.vca_env.next_sample();
+    const EnvelopeSample e = voice.ctrl_env.next_sample();
+    if (a.finished) {
+        fade_done = false;
+        return false;
+    }
+    fade = f;
+    vca = a.value;
+    ctrl = e.value;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// How an envelope runs as a lane for the next n samples, if it can: the step's target and
+// factor, and the threshold its stage ends at (checked on the values afterwards).
+struct LanePlan {
+    bool ok = false;
+    double target = 0.0;
+    double coef = 0.0;
+    EnvelopeStage check = EnvelopeStage::idle;  // attack, decay or release: a level threshold
+};
+
+LanePlan plan_lane(const Envelope& e, std::size_t n) {
+    LanePlan plan;
+    switch (e.stage) {
+        case EnvelopeStage::idle:
+        case EnvelopeStage::delay:
+            plan.ok =
+                std::isfinite(e.level) && (e.stage == EnvelopeStage::idle || e.delay_count >= n);
+            plan.coef = 1.0;
+            break;
+        case EnvelopeStage::attack:
+            plan = {true, 1.0, e.attack_coef, EnvelopeStage::attack};
+            break;
+        case EnvelopeStage::hold:
+            plan.ok = e.level == 1.0 && e.hold_count >= n;
+            plan.target = 1.0;
+            break;
+        case EnvelopeStage::decay:
+            plan = {true, e.sustain, e.decay_coef, EnvelopeStage::decay};
+            break;
+        case EnvelopeStage::sustain:
+            plan.ok = !(e.gate && e.repeat > 0.0) || e.repeat_count >= n;
+            plan.target = e.sustain;
+            plan.coef = e.decay_coef;
+            break;
+        case EnvelopeStage::release:
+            plan = {true, 0.0, e.release_coef, EnvelopeStage::release};
+            break;
+    }
+    return plan;
+}
+
+// True if one of the values would have ended the envelope's stage.
+bool crosses(const Envelope& e, EnvelopeStage check, const double* rows, std::size_t v,
+             std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+        const double level = rows[k * DorvEngine::voice_count + v];
+        switch (check) {
+            case EnvelopeStage::attack:
+                if (level >= 0.995) return true;
                 break;
-            case 2:
-                d.d2 = external;
+            case EnvelopeStage::decay: {
+                const double distance = level - e.sustain;
+                if (distance < 0.001 && distance > -0.001) return true;
+                break;
+            }
+            case EnvelopeStage::release:
+                if (level < 0.0001) return true;
                 break;
             default:
-                ext = external;
-                break;
+                return false;
         }
-        double mix = voice.noise_level * noise_j +
-                     (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) + voice.ext_level * ext;
-        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * unipolar);
-        if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
-        out[j] = mix;
+    }
+    return false;
+}
 
-        if (!voice.cutoff_settled) {
-            exponent[j] = voice.key_term + (p.filter_mod * lfo + ctrl[j] * p.filter_control);
-            if (voice.filter.needs_tune(p.filter_cutoff, exponent[j], voice.damping)) {
+// The counters of a stage that ran n samples without ending.
+void advance_counts(Envelope& e, std::size_t n) {
+    if (e.stage == EnvelopeStage::delay) e.delay_count -= n;
+    if (e.stage == EnvelopeStage::hold) e.hold_count -= n;
+    if (e.stage == EnvelopeStage::sustain && e.gate && e.repeat > 0.0) e.repeat_count -= n;
+}
+
+}  // namespace
+
+// Most of the time no envelope changes stage within a stretch: the voices' envelopes then run as
+// lanes, with the same arithmetic, and each voice is checked afterwards. A voice that fades for a
+// steal, or whose envelope would change stage, stays in `live` for the sample-by-sample path;
+// returns how many there are.
+template <std::size_t W>
+[[gnu::always_inline]] inline std::size_t DorvEngine::step_steady_envelopes(std::size_t begin,
+                                                                            std::size_t end,
+                                                                            std::uint8_t* live,
+                                                                            std::size_t count) {
+    const std::size_t n = end - begin;
+    std::array<std::uint8_t, voice_count> lane_voices;
+    std::size_t lane_count = 0;
+    std::size_t rest = 0;
+    alignas(64) std::array<double, voice_count> vca_target{};
+    alignas(64) std::array<double, voice_count> vca_coef{};
+    alignas(64) std::array<double, voice_count> vca_level{};
+    alignas(64) std::array<double, voice_count> ctrl_target{};
+    alignas(64) std::array<double, voice_count> ctrl_coef{};
+    alignas(64) std::array<double, voice_count> ctrl_level{};
+    std::array<EnvelopeStage, voice_count> vca_check{};
+    std::array<EnvelopeStage, voice_count> ctrl_check{};
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t v = live[j];
+        const Voice& voice = voices_[v];
+        const LanePlan a = plan_lane(voice.vca_env, n);
+        const LanePlan c = plan_lane(voice.ctrl_env, n);
+        if (voice.fade_remaining > 0 || !a.ok || !c.ok) {
+            live[rest++] = live[j];
+            continue;
+        }
+        lane_voices[lane_count++] = static_cast<std::uint8_t>(v);
+        vca_target[v] = a.target;
+        vca_coef[v] = a.coef;
+        vca_level[v] = voice.vca_env.level;
+        vca_check[v] = a.check;
+        ctrl_target[v] = c.target;
+        ctrl_coef[v] = c.coef;
+        ctrl_level[v] = voice.ctrl_env.level;
+        ctrl_check[v] = c.check;
+    }
+    if (lane_count == 0) return count;
+    StretchBuffers& b = scratch_;
+    lanes::envelope_run<W>(begin, end, vca_target.data(), vca_coef.data(), vca_level.data(),
+                           b.vca.data());
+    lanes::envelope_run<W>(begin, end, ctrl_target.data(), ctrl_coef.data(), ctrl_level.data(),
+                           b.ctrl.data());
+    for (std::size_t j = 0; j < lane_count; ++j) {
+        const std::size_t v = lane_voices[j];
+        Voice& voice = voices_[v];
+        if (crosses(voice.vca_env, vca_check[v], b.vca.data(), v, begin, end) ||
+            crosses(voice.ctrl_env, ctrl_check[v], b.ctrl.data(), v, begin, end)) {
+            live[rest++] = static_cast<std::uint8_t>(v);  // runs again, sample by sample
+            continue;
+        }
+        voice.vca_env.level = vca_level[v];
+        voice.ctrl_env.level = ctrl_level[v];
+        advance_counts(voice.vca_env, n);
+        advance_counts(voice.ctrl_env, n);
+        for (std::size_t k = begin; k < end; ++k)
+            b.fade[k * voice_count + v] = 1.0;
+    }
+    return rest;
+}
+
+// Sample by sample over all voices: the envelopes of different voices are independent chains
+// that the processor overlaps.
+DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs) {
+    std::array<std::uint8_t, voice_count> live;
+    std::size_t count = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        runs.from[v] = begin;
+        runs.stop[v] = begin;
+        runs.ending[v] = Ending::none;
+        if (voices_[v].sounding()) {
+            live[count++] = static_cast<std::uint8_t>(v);
+            runs.stop[v] = end;
+        }
+    }
+    if (count == 0) return;
+    switch (lane_width()) {
+        case 8:
+            count = step_steady_envelopes<8>(begin, end, live.data(), count);
+            break;
+        case 4:
+            count = step_steady_envelopes<4>(begin, end, live.data(), count);
+            break;
+        default:
+            count = step_steady_envelopes<2>(begin, end, live.data(), count);
+            break;
+    }
+    StretchBuffers& b = scratch_;
+    for (std::size_t k = begin; k < end && count > 0; ++k) {
+        for (std::size_t j = 0; j < count;) {
+            const std::size_t v = live[j];
+            const std::size_t e = k * voice_count + v;
+            bool fade_done = false;
+            if (step_voice_envelopes(voices_[v], b.fade[e], b.vca[e], b.ctrl[e], fade_done)) {
+                ++j;
+                continue;
+            }
+            runs.stop[v] = k;
+            runs.ending[v] = fade_done ? Ending::fade_done : Ending::envelope_done;
+            live[j] = live[--count];
+        }
+    }
+}
+
+void DorvEngine::step_envelopes(std::size_t v, std::size_t begin, std::size_t end,
+                                VoiceRuns& runs) {
+    StretchBuffers& b = scratch_;
+    runs.from[v] = begin;
+    runs.stop[v] = end;
+    runs.ending[v] = Ending::none;
+    for (std::size_t k = begin; k < end; ++k) {
+        const std::size_t e = k * voice_count + v;
+        bool fade_done = false;
+        if (!step_voice_envelopes(voices_[v], b.fade[e], b.vca[e], b.ctrl[e], fade_done)) {
+            runs.stop[v] = k;
+            runs.ending[v] = fade_done ? Ending::fade_done : Ending::envelope_done;
+            return;
+        }
+    }
+}
+
+bool DorvEngine::stacks_as_lanes(std::uint32_t mask) const {
+    if (mask == 0) return false;
+    if (!voices_[static_cast<std::size_t>(std::countr_zero(mask))].dcos.stack_only()) return false;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if ((mask & (1u << v)) && !voices_[v].pitch_settled) return false;
+    }
+    return true;
+}
+
+void DorvEngine::fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop) {
+    StretchBuffers& b = scratch_;
+    for (std::size_t k = from; k < stop; ++k) {
+        const std::size_t e = k * voice_count + v;
+        b.inc1[e] = b.steady_inc1[v];
+        b.inc2[e] = b.steady_inc2[v];
+        b.a1[e] = b.steady_a1[v];
+        b.a2[e] = b.steady_a2[v];
+        b.a3[e] = b.steady_a3[v];
+        b.k[e] = b.steady_k[v];
+    }
+}
+
+DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
+                                           const StretchControl& c, bool stacks) {
+    Voice& voice = voices_[v];
+    StretchBuffers& b = scratch_;
+    std::array<double, stretch> f1;  // DCO frequencies
+    std::array<double, stretch> f2;
+    std::array<double, stretch> exponent;
+    std::array<double, stretch> args;
+    std::array<std::uint8_t, stretch> todo;  // samples whose transcendental is due
+    std::array<double, stretch> coef1;       // filter coefficients of the due samples
+    std::array<double, stretch> coef2;
+    std::array<double, stretch> coef3;
+    const EngineParams& p = voice.params;
+    const bool steady = voice.pitch_settled && voice.cutoff_settled;
+
+    // Glide and pitch modulation; the base frequency where the pitch moved.
+    if (!voice.pitch_settled) {
+        const std::size_t last = voice.pitch_static ? k + 1 : stop;
+        const double base = (voice.note + p.tune) + p.bend;
+        std::array<double, stretch>& pitch = exponent;  // reused before the cutoff stage
+        std::size_t due = 0;
+        bool valid = voice.f0_valid;
+        double current = voice.f0_pitch;
+        for (std::size_t j = k; j < last; ++j) {
+            pitch[j] = voice.glide.step(p.pitch_mod * c.lfo[j] + base);
+            if (!(valid && pitch[j] == current)) {
+                todo[due] = static_cast<std::uint8_t>(j);
+                args[due] = (pitch[j] - 69.0) / 12.0;
+                ++due;
+                valid = true;
+                current = pitch[j];
+            }
+        }
+        batch::exp2(args.data(), due);
+        std::size_t t = 0;
+        for (std::size_t j = k; j < last; ++j) {
+            if (t < due && todo[t] == j) {
+                voice.set_f0(pitch[j], 440.0 * args[t]);
+                ++t;
+            }
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
+        }
+        for (std::size_t j = last; j < stop; ++j) {
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
+        }
+        voice.pitch_settled = voice.pitch_static;
+    } else {
+        for (std::size_t j = k; j < stop; ++j) {
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
+        }
+    }
+
+    // The cutoff exponents; exp2, the cutoff and tan where they moved.
+    std::size_t due = 0;
+    if (!voice.cutoff_settled) {
+        const std::size_t last = voice.cutoff_static ? k + 1 : stop;
+        const VoiceFilter& filter = voice.filter;
+        bool cached = filter.cached;
+        double last_exponent = filter.last_exponent;
+        double last_cutoff = filter.last_cutoff;
+        double last_k = filter.k;
+        for (std::size_t j = k; j < last; ++j) {
+            exponent[j] = voice.key_term + (p.filter_mod * c.lfo[j] +
+                                            b.ctrl[j * voice_count + v] * p.filter_control);
+            if (!cached || exponent[j] != last_exponent || p.filter_cutoff != last_cutoff ||
+                voice.damping != last_k) {
                 todo[due] = static_cast<std::uint8_t>(j);
                 args[due] = exponent[j];
                 ++due;
+                cached = true;
+                last_exponent = exponent[j];
+                last_cutoff = p.filter_cutoff;
+                last_k = voice.damping;
             }
-            voice.cutoff_settled = voice.cutoff_static;
         }
-    }
-    if (due > 0) {
         batch::exp2(args.data(), due);
-        for (std::size_t t = 0; t < due; ++t) {
-            const VoiceFilter& filter = voices_[live[todo[t]]].filter;
-            const double fc =
-                filter.cutoff_hz(voices_[live[todo[t]]].params.filter_cutoff, args[t]);
-            args[t] = pi * fc / filter.sample_rate;
-        }
+        for (std::size_t t = 0; t < due; ++t)
+            args[t] = pi * filter.cutoff_hz(p.filter_cutoff, args[t]) / filter.sample_rate;
         batch::tan(args.data(), due);
+        // set_g's coefficients for all of them side by side.
+        const double damping = voice.damping;
         for (std::size_t t = 0; t < due; ++t) {
-            const std::size_t j = todo[t];
-            Voice& voice = voices_[live[j]];
-            voice.filter.commit_tune(voice.params.filter_cutoff, exponent[j], voice.damping,
-                                     args[t]);
+            const double g = args[t];
+            coef1[t] = 1.0 / ((g + damping) * g + 1.0);
+            coef2[t] = g * coef1[t];
+            coef3[t] = g * coef2[t];
+        }
+        voice.cutoff_settled = voice.cutoff_static;
+    }
+
+    // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs (plain
+    // DCOs: their increments; the rest runs over all voices at once).
+    const bool plain = voice.dcos.plain();
+    if (stacks) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
+    const bool in_lanes = plain || stacks;  // the mixer runs in filter_voices
+    // At a steady pitch the super-saw stacks run through the whole run at once.
+    std::array<double, stretch> stack1;
+    std::array<double, stretch> stack2;
+    const bool stacked = !in_lanes && voice.pitch_settled &&
+                         voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, stop - k, stack1.data() + k,
+                                              stack2.data() + k);
+    if (steady) {
+        if (plain) voice.dcos.track(voice.f1_hz, voice.f2_hz);
+        b.steady_inc1[v] = voice.dcos.dco1.increment;
+        b.steady_inc2[v] = voice.dcos.dco2.increment;
+        b.steady_a1[v] = voice.filter.a1;
+        b.steady_a2[v] = voice.filter.a2;
+        b.steady_a3[v] = voice.filter.a3;
+        b.steady_k[v] = voice.filter.k;
+        if (in_lanes) return true;
+    }
+    std::size_t t = 0;
+    for (std::size_t j = k; j < stop; ++j) {
+        const std::size_t e = j * voice_count + v;
+        if (plain) {
+            voice.dcos.track(f1[j], f2[j]);
+            b.inc1[e] = voice.dcos.dco1.increment;
+            b.inc2[e] = voice.dcos.dco2.increment;
+        } else if (!stacks) {
+            if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
+            DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
+            const double noise =
+                p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
+            const double external = c.external[j];
+            double ext = 0.0;
+            switch (p.patch_target) {
+                case 1:
+                    d.d1 = external;
+                    break;
+                case 2:
+                    d.d2 = external;
+                    break;
+                default:
+                    ext = external;
+                    break;
+            }
+            double mix = voice.noise_level * noise +
+                         (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) +
+                         voice.ext_level * ext;
+            const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
+            if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+            b.mix[e] = mix;
+        }
+        if (t < due && todo[t] == j) {
+            voice.filter.commit_coefficients(p.filter_cutoff, exponent[j], voice.damping, args[t],
+                                             coef1[t], coef2[t], coef3[t]);
+            ++t;
+        }
+        if (steady) continue;
+        b.a1[e] = voice.filter.a1;
+        b.a2[e] = voice.filter.a2;
+        b.a3[e] = voice.filter.a3;
+        b.k[e] = voice.filter.k;
+    }
+    return steady;
+}
+
+namespace {}  // namespace
+
+// Inlined into each instruction-set version of filter_voices.
+template <std::size_t W>
+[[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
+                                                         const StretchControl& c) {
+    StretchBuffers& b = scratch_;
+    // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
+    const Voice& first = voices_[r.first];
+    if (first.dcos.plain() || r.stacks) {
+        const EngineParams& p = first.params;
+        const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
+                                   p.noise_sh,        p.patch_target,    first.noise_level,
+                                   first.osc1_level,  first.osc2_level,  first.ext_level,
+                                   p.ring_mod,        p.ring_mod_lfo};
+        const lanes::MixRows rows{c.lfo.data(),
+                                  c.sample_hold.data(),
+                                  c.external.data(),
+                                  r.steady ? b.steady_inc1.data() : b.inc1.data(),
+                                  r.steady ? b.steady_inc2.data() : b.inc2.data(),
+                                  r.steady ? 0 : voice_count,
+                                  b.mix.data()};
+        std::array<double, voice_count> phase1{};
+        std::array<double, voice_count> phase2{};
+        std::array<std::uint32_t, voice_count> rng{};
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            phase1[v] = voices_[v].dcos.dco1.phase;
+            phase2[v] = voices_[v].dcos.dco2.phase;
+            rng[v] = voices_[v].noise_rng;
+        }
+        // The stacks of all voices, slot by slot (only with r.stacks).
+        lanes::StackLanes stack_lanes;
+        if (r.stacks) {
+            const SawStack& model = first.dcos.stack;
+            for (std::size_t i = 0; i < SawStack::lanes; ++i) {
+                stack_lanes.weight[i] = model.weight[i];
+                for (std::size_t v = 0; v < voice_count; ++v) {
+                    const SawStack& own = voices_[v].dcos.stack;
+                    stack_lanes.phase[i][v] = own.phase[i];
+                    stack_lanes.increment[i][v] = own.increment[i];
+                    stack_lanes.inverse[i][v] = own.inverse_increment[i];
+                }
+            }
+            stack_lanes.scale = first.dcos.scale;
+            stack_lanes.anti_alias = model.anti_alias;
+        }
+        const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
+            lanes::mix<W, shape1, shape2>(r.begin, r.end, r.running.data(), phase1.data(),
+                                          phase2.data(), rng.data(), m, rows,
+                                          r.stacks ? &stack_lanes : nullptr);
+        };
+        const bool saw1 = first.dcos.shape1 == OscShape::saw;
+        const bool saw2 = first.dcos.shape2 == OscShape::saw;
+        if (r.stacks || (saw1 && saw2)) {
+            mix.template operator()<OscShape::saw, OscShape::saw>();
+        } else if (saw1) {
+            mix.template operator()<OscShape::saw, OscShape::pulse>();
+        } else if (saw2) {
+            mix.template operator()<OscShape::pulse, OscShape::saw>();
+        } else {
+            mix.template operator()<OscShape::pulse, OscShape::pulse>();
+        }
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (!(r.mask & (1u << v))) continue;
+            voices_[v].dcos.dco1.phase = phase1[v];
+            voices_[v].dcos.dco2.phase = phase2[v];
+            voices_[v].noise_rng = rng[v];
+            if (!r.stacks) continue;
+            for (std::size_t i = 0; i < SawStack::lanes; ++i)
+                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][v];
         }
     }
 
-    // Stage 3: filter and VCA; each voice's limiter input (the limiter runs per stretch).
-    for (std::size_t j = 0; j < count; ++j) {
-        Voice& voice = voices_[live[j]];
-        const double filtered = voice.filter.process(out[j]);
-        out[j] = voice.velocity_gain * (vca[j] * filtered * voice.params.vca_level);
+    std::array<double, voice_count> ic1{};
+    std::array<double, voice_count> ic2{};
+    std::array<double, voice_count> gain{};
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        ic1[v] = voices_[v].filter.ic1eq;
+        ic2[v] = voices_[v].filter.ic2eq;
+        gain[v] = voices_[v].velocity_gain;
     }
-    return count;
+    const lanes::FilterRows rows{b.mix.data(),
+                                 r.steady ? b.steady_a1.data() : b.a1.data(),
+                                 r.steady ? b.steady_a2.data() : b.a2.data(),
+                                 r.steady ? b.steady_a3.data() : b.a3.data(),
+                                 r.steady ? b.steady_k.data() : b.k.data(),
+                                 r.steady ? 0 : voice_count,
+                                 b.vca.data(),
+                                 b.out.data()};
+    const double level = first.params.vca_level;
+    const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
+        lanes::filter<W, mode>(r.begin, r.end, r.running.data(), ic1.data(), ic2.data(),
+                               gain.data(), level, rows);
+    };
+    switch (first.filter.mode) {
+        case VoiceFilter::band_pass:
+            run.template operator()<VoiceFilter::band_pass>();
+            break;
+        case VoiceFilter::high_pass:
+            run.template operator()<VoiceFilter::high_pass>();
+            break;
+        case VoiceFilter::notch:
+            run.template operator()<VoiceFilter::notch>();
+            break;
+        default:
+            run.template operator()<VoiceFilter::low_pass>();
+            break;
+    }
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(r.mask & (1u << v))) continue;
+        voices_[v].filter.ic1eq = ic1[v];
+        voices_[v].filter.ic2eq = ic2[v];
+    }
+}
+
+DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask,
+                                           const StretchControl& c, bool steady, bool stacks) {
+    if (mask == 0) return;
+    LaneRuns r;
+    r.mask = mask;
+    r.steady = steady;
+    r.stacks = stacks;
+    r.first = static_cast<std::size_t>(std::countr_zero(mask));
+    r.begin = stretch;
+    r.end = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(mask & (1u << v))) continue;
+        r.begin = std::min(r.begin, runs.from[v]);
+        r.end = std::max(r.end, runs.stop[v]);
+    }
+    std::fill(r.running.begin() + static_cast<std::ptrdiff_t>(r.begin * voice_count),
+              r.running.begin() + static_cast<std::ptrdiff_t>(r.end * voice_count),
+              std::int64_t{0});
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(mask & (1u << v))) continue;
+        for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
+            r.running[k * voice_count + v] = -1;
+            scratch_.sounds[k * voice_count + v] = 1;
+        }
+    }
+    switch (lane_width()) {
+        case 8:
+            run_lanes<8>(r, c);
+            break;
+        case 4:
+            run_lanes<4>(r, c);
+            break;
+        default:
+            run_lanes<2>(r, c);
+            break;
+    }
 }
 
 }  // namespace dorv

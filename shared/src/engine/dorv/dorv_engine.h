@@ -110,20 +110,93 @@ class DorvEngine {
     void release_matching(std::optional<std::uint8_t> note) {
         if (note) release_matching(*note);
     }
-    // Renders one sample of every sounding voice up to its own limiter's input: writes the
-    // voices' indices, fade factors and limiter inputs and returns how many there are.
-    std::size_t render_sample(double lfo, double external, std::uint8_t* live, double* fade,
-                              double* out);
-
-    // Samples are rendered in stretches; the limiters of a whole stretch run together.
+    // Samples are rendered in stretches. The shared control values of a stretch (control
+    // oscillator, noise sample-and-hold, patch input) are worked out first; then each voice
+    // renders its part of the stretch on its own, up to its limiter's input, and the limiters
+    // of the whole stretch run together.
     static constexpr std::size_t stretch = 64;
-    struct StretchBuffers {
-        std::array<std::uint8_t, stretch * voice_count> voice;
-        std::array<double, stretch * voice_count> fade;
-        std::array<double, stretch * voice_count> out;
-        std::array<std::size_t, stretch + 1> first;  // sample k owns entries first[k]..first[k+1]
-        std::array<double, 2 * stretch> limited;     // left and right, interleaved
+    struct StretchControl {
+        std::array<double, stretch> lfo;
+        std::array<double, stretch> sample_hold;
+        std::array<double, stretch> external;
     };
+    // Sample-major rows (entry k x voice_count + v) for the parts that run over all voices at
+    // once; the per-voice parts write their samples into them.
+    static constexpr std::size_t entries = stretch * voice_count;
+    struct StretchBuffers {
+        std::array<double, entries> fade;  // steal fade factor
+        std::array<double, entries> vca;   // VCA envelope value
+        std::array<double, entries> ctrl;  // control envelope value
+        std::array<double, entries> inc1;  // DCO increments (the DCOs of all voices side by side)
+        std::array<double, entries> inc2;
+        std::array<double, entries> mix;  // filter input
+        std::array<double, entries> a1;   // filter coefficients
+        std::array<double, entries> a2;
+        std::array<double, entries> a3;
+        std::array<double, entries> k;
+        std::array<double, entries> out;  // limiter input
+        std::array<std::uint8_t, entries> sounds;
+        // A voice whose pitch and cutoff stay put through its run: its increments and
+        // coefficients, the same on every sample.
+        std::array<double, voice_count> steady_inc1;
+        std::array<double, voice_count> steady_inc2;
+        std::array<double, voice_count> steady_a1;
+        std::array<double, voice_count> steady_a2;
+        std::array<double, voice_count> steady_a3;
+        std::array<double, voice_count> steady_k;
+        std::array<double, 2 * stretch> limited;  // left and right, interleaved
+    };
+    // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
+    // its waiting note on sample `stop` when `ending` says so.
+    enum class Ending : std::uint8_t { none, fade_done, envelope_done };
+    struct VoiceRuns {
+        std::array<std::size_t, voice_count> from{};
+        std::array<std::size_t, voice_count> stop{};
+        std::array<Ending, voice_count> ending{};
+    };
+    // Renders samples begin..end-1 of the stretch for every sounding voice.
+    void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
+    // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end
+    // of run; then the same for one voice alone.
+    void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs);
+    void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
+    // The envelopes of the steady live voices as lanes; the others stay in `live` (returns how
+    // many).
+    template <std::size_t W>
+    std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, std::uint8_t* live,
+                                      std::size_t count);
+    // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
+    // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
+    // increments and coefficients are in the steady_* entries only.
+    // With `stacks` the super-saw stacks and the mixer run as lanes (filter_voices) instead.
+    bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
+                       const StretchControl& control, bool stacks);
+    // The stacks of the voices in the mask can run as lanes: stacks alone make the DCO signals
+    // and every pitch is settled.
+    bool stacks_as_lanes(std::uint32_t mask) const;
+    // The steady_* entries of voice v copied into the rows of samples from..stop-1.
+    void fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop);
+    // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
+    // mixer too where the DCOs are plain; only the voices in `mask`.
+    // `steady`: every voice in the mask is steady (prepare_voice); `stacks`: as prepare_voice.
+    void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control,
+                       bool steady, bool stacks);
+    // The runs of filter_voices as lanes: entry k x voice_count + v of `running` is -1 where
+    // voice v runs on sample k, else 0; all runs lie within begin..end-1; `first` is the lowest
+    // voice in the mask.
+    struct LaneRuns {
+        alignas(64) std::array<std::int64_t, entries> running;
+        std::uint32_t mask = 0;
+        std::size_t first = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool steady = false;
+        bool stacks = false;
+    };
+    template <std::size_t W>
+    void run_lanes(const LaneRuns& runs, const StretchControl& control);
+    // The voice's note ends on the sample that follows its run (steal fade done or release ended).
+    void end_run(std::size_t v, Ending ending);
 
     std::array<Voice, voice_count> voices_;
     Arpeggiator arp_;
@@ -134,9 +207,11 @@ class DorvEngine {
     std::array<std::uint64_t, voice_count> voice_stamps_{};
     std::array<double, voice_count> voice_pan_{};
     std::uint64_t next_stamp_ = 1;
+    bool voice_params_current_ = true;  // the voices hold params_ (set_params may skip them)
     double sh_phase_ = 1.0;
     double sh_value_ = 0.0;
-    StretchBuffers scratch_;  // work space of process_block only
+    StretchControl control_;  // work space of process_block only
+    StretchBuffers scratch_{};
 };
 
 }  // namespace dorv

@@ -101,8 +101,30 @@ struct DcoStage {
 
     // One sample of both DCO signals for the frequencies f1, f2 (Hz).
     DcoPair next(double f1, double f2);
+    // The DCO increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
+    void track(double f1, double f2);
+    // Neither the super saw nor a sine or Enh wave: next() is dco1 and dco2 stepped plainly
+    // with saw or pulse shapes (the engine then runs the DCOs of all voices side by side).
+    bool plain() const {
+        return !(amount > 0.0) && shape1 != OscShape::sine && shape2 != OscShape::sine && !enh1 &&
+               !enh2;
+    }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
+    // The stacks alone make the DCO signals, without the Enh shaper (the engine then runs the
+    // stacks of all voices side by side).
+    bool stack_only() const { return amount > 0.0 && stack_mix >= 1.0 && !enh1 && !enh2; }
+    // The stack increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
+    void track_stack(double f1, double f2) {
+        if (f1 != stack_f1 || f2 != stack_f2) {
+            stack.set_increments(f1, f2);
+            stack_f1 = f1;
+            stack_f2 = f2;
+        }
+    }
+    // n samples of next(f1, f2) at steady frequencies into d1[0..n-1], d2[0..n-1], when the
+    // stacks alone make the DCO signals (super saw at 1 or more); false (nothing done) otherwise.
+    bool stack_run(double f1, double f2, std::size_t n, double* d1, double* d2);
 
     Oscillator dco1{.shape = OscShape::saw};
     Oscillator dco2{.shape = OscShape::pulse};
@@ -174,7 +196,7 @@ inline double DcoStage::increment_for(double frequency) const {
     return clamp_low_first(frequency / sample_rate, 0.0, max_increment);
 }
 
-inline DcoPair DcoStage::step_dcos(double f1, double f2) {
+inline void DcoStage::track(double f1, double f2) {
     if (f1 != dco_f1) {
         dco1.increment = increment_for(f1);
         dco_f1 = f1;
@@ -183,6 +205,10 @@ inline DcoPair DcoStage::step_dcos(double f1, double f2) {
         dco2.increment = increment_for(f2);
         dco_f2 = f2;
     }
+}
+
+inline DcoPair DcoStage::step_dcos(double f1, double f2) {
+    track(f1, f2);
     return {dco1.next_sample(), dco2.next_sample()};
 }
 
@@ -195,6 +221,21 @@ inline DcoPair DcoStage::super_saw(double f1, double f2) {
     }
     const std::array<double, 2> s = stack.step(scale);
     return {s[0], s[1]};
+}
+
+inline bool DcoStage::stack_run(double f1, double f2, std::size_t n, double* d1, double* d2) {
+    if (!(amount > 0.0 && stack_mix >= 1.0)) return false;
+    if (f1 != stack_f1 || f2 != stack_f2) {
+        stack.set_increments(f1, f2);
+        stack_f1 = f1;
+        stack_f2 = f2;
+    }
+    stack.step_run(scale, n, d1, d2);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (enh1) d1[k] = enh_shape(d1[k]);
+        if (enh2) d2[k] = enh_shape(d2[k]);
+    }
+    return true;
 }
 
 inline DcoPair DcoStage::next(double f1, double f2) {

@@ -61,6 +61,18 @@ struct VoiceFilter {
         last_cutoff = base_cutoff;
         cached = true;
     }
+    // commit_tune with the coefficients already worked out (a1..a3 as set_g computes them).
+    void commit_coefficients(double base_cutoff, double exponent, double new_k, double new_g,
+                             double new_a1, double new_a2, double new_a3) {
+        k = new_k;
+        g = new_g;
+        a1 = new_a1;
+        a2 = new_a2;
+        a3 = new_a3;
+        last_exponent = exponent;
+        last_cutoff = base_cutoff;
+        cached = true;
+    }
     // The whole update in one voice, with the standard library's functions.
     void tune(double base_cutoff, double exponent, double resonance) {
         const double new_k = damping(resonance);

@@ -1,0 +1,300 @@
+// The per-sample DSP of all 16 voices side by side: the voices are the lanes of vectors of W
+// doubles (8 with AVX-512, 4 with AVX2, 2 with SSE2), and each sample runs over the 16 / W vectors
+// of every stage. The arithmetic is that of Oscillator::next_sample, the engine's mixer and
+// VoiceFilter::process, operation for operation, so the results are the same bits.
+//
+// Layout: every per-sample row holds one value per voice (entry k x 16 + v for sample k). A lane
+// runs where its entry in `running` is -1 (0: it keeps its state and output).
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/dorv/oscillator.h"
+#include "engine/dorv/saturating_cast.h"
+#include "engine/dorv/saw_stack.h"
+#include "engine/dorv/voice_filter.h"
+
+namespace dorv::lanes {
+
+inline constexpr std::size_t count = 16;
+
+template <std::size_t W>
+struct Pack {
+    typedef double D __attribute__((vector_size(W * sizeof(double))));
+    typedef std::int64_t I __attribute__((vector_size(W * sizeof(double))));
+    typedef std::uint32_t U __attribute__((vector_size(W * sizeof(std::uint32_t))));
+    typedef std::int32_t M __attribute__((vector_size(W * sizeof(std::int32_t))));
+};
+
+template <typename T, typename E>
+[[gnu::always_inline]] inline T load(const E* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T, typename E>
+[[gnu::always_inline]] inline void store(E* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// poly_blep: both polynomials, then the one that applies.
+template <std::size_t W>
+[[gnu::always_inline]] inline typename Pack<W>::D blep(typename Pack<W>::D t,
+                                                       typename Pack<W>::D dt) {
+    using D = typename Pack<W>::D;
+    const D x1 = t / dt;
+    const D rising = 2.0 * x1 - x1 * x1 - 1.0;
+    const D x2 = (t - 1.0) / dt;
+    const D falling = x2 * x2 + 2.0 * x2 + 1.0;
+    const D zero{};
+    const D late = t > 1.0 - dt ? falling : zero;
+    const D edge = t < dt ? rising : late;
+    return dt <= 0.0 ? zero : edge;
+}
+
+// Oscillator::next_sample (saw or pulse): the value; the phase advances where `on`.
+template <std::size_t W, OscShape shape>
+[[gnu::always_inline]] inline typename Pack<W>::D oscillator(typename Pack<W>::D& phase,
+                                                             typename Pack<W>::D dt, double width,
+                                                             bool anti_alias,
+                                                             typename Pack<W>::I on) {
+    using D = typename Pack<W>::D;
+    using I = typename Pack<W>::I;
+    const D p = phase;
+    D value;
+    if constexpr (shape == OscShape::saw) {
+        value = 2.0 * p - 1.0;
+        if (anti_alias) value -= blep<W>(p, dt);
+    } else {
+        const D one = D{} + 1.0;
+        value = p < width ? one : -one;
+        if (anti_alias) {
+            D q = p + 1.0 - width;
+            q = (q >= 1.0) & (q < 2.0) ? q - 1.0 : q;
+            const I odd = ~((q >= 0.0) & (q < 1.0));
+            for (std::size_t i = 0; i < W; ++i) {
+                // Only a phase outside 0..1 gets here: the remainder as Oscillator computes it.
+                if (odd[i] == 0) continue;
+                double r = std::fmod(q[i], 1.0);
+                if (r < 0.0) r += 1.0;
+                q[i] = r;
+            }
+            value += blep<W>(p, dt);
+            value -= blep<W>(q, dt);
+        }
+    }
+    const D next = p + dt;
+    const D wrapped = next >= 1.0 ? next - 1.0 : next;
+    phase = on ? wrapped : p;
+    return value;
+}
+
+// Envelope::next_sample of every lane while no lane changes stage: each stage is a one-pole step
+// of the level towards a target (attack 1, decay and sustain the sustain level, release 0; hold
+// is a step from 1 to 1 and delay one from the level to 0 at a factor of 1). Writes each
+// sample's value (the new level) into the rows and leaves the levels in `level`. The caller
+// checks afterwards that no lane would have changed stage.
+template <std::size_t W>
+[[gnu::always_inline]] inline void envelope_run(std::size_t begin, std::size_t end,
+                                                const double* target, const double* coef,
+                                                double* level, double* rows) {
+    using D = typename Pack<W>::D;
+    for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t c = 0; c < count; c += W) {
+            const D l = load<D>(level + c);
+            const D next = l + (load<D>(target + c) - l) * load<D>(coef + c);
+            store(level + c, next);
+            store(rows + k * count + c, next);
+        }
+    }
+}
+
+// The super-saw stacks of all voices: slot lane i (SawStack's numbering) of voice v at [i][v].
+struct StackLanes {
+    alignas(64) double phase[SawStack::lanes][count];
+    alignas(64) double increment[SawStack::lanes][count];
+    alignas(64) double inverse[SawStack::lanes][count];
+    double weight[SawStack::lanes];  // the same for every voice
+    double scale;
+    bool anti_alias;
+};
+
+// SawStack::step for the voices at c, both stacks: the weighted sums in slot order, times the
+// scale; the phases advance where `on`.
+template <std::size_t W>
+[[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t c, typename Pack<W>::I on,
+                                              typename Pack<W>::D& d1, typename Pack<W>::D& d2) {
+    using D = typename Pack<W>::D;
+    const D zero{};
+    D sums[2] = {zero, zero};
+    for (std::size_t half = 0; half < 2; ++half) {
+        for (std::size_t j = 0; j < SawStack::size; ++j) {
+            const std::size_t i = half * SawStack::second + j;
+            const D p = load<D>(s.phase[i] + c);
+            const D dt = load<D>(s.increment[i] + c);
+            D v = 2.0 * p - 1.0;
+            if (s.anti_alias) {
+                const D inv = load<D>(s.inverse[i] + c);
+                const D x1 = p * inv;
+                const D rising = 2.0 * x1 - x1 * x1 - 1.0;
+                const D x2 = (p - 1.0) * inv;
+                const D falling = x2 * x2 + 2.0 * x2 + 1.0;
+                const D late = p > 1.0 - dt ? falling : zero;
+                v -= p < dt ? rising : late;
+            }
+            const D next = p + dt;
+            const D wrapped = next >= 1.0 ? next - 1.0 : next;
+            store(s.phase[i] + c, on ? wrapped : p);
+            sums[half] += v * s.weight[i];
+        }
+    }
+    d1 = sums[0] * s.scale;
+    d2 = sums[1] * s.scale;
+}
+
+// The settings of the mixer stage (the same for every voice).
+struct MixSettings {
+    double width1;
+    double width2;
+    bool anti_alias;
+    bool noise_sh;
+    std::uint8_t patch_target;
+    double noise_level;
+    double osc1_level;
+    double osc2_level;
+    double ext_level;
+    double ring_mod;
+    double ring_mod_lfo;
+};
+
+// Per-sample inputs shared by all voices, and the rows the mixer reads and writes.
+struct MixRows {
+    const double* lfo;          // per sample
+    const double* sample_hold;  // per sample
+    const double* external;     // per sample
+    const double* inc1;         // per voice (and sample, see stride): DCO increments
+    const double* inc2;
+    std::size_t stride;  // count: a row per sample; 0: the same row on every sample
+    double* mix;         // per voice and sample: filter input
+};
+
+// DCO 1 and 2, noise, patch routing, mixer and ring modulation.
+// With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
+template <std::size_t W, OscShape shape1, OscShape shape2>
+[[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
+                                       const std::int64_t* running, double* phase1, double* phase2,
+                                       std::uint32_t* rng, const MixSettings& m, const MixRows& r,
+                                       StackLanes* stacks = nullptr) {
+    using D = typename Pack<W>::D;
+    using U = typename Pack<W>::U;
+    using M = typename Pack<W>::M;
+    for (std::size_t k = begin; k < end; ++k) {
+        const double ring =
+            clamp_low_first(m.ring_mod + m.ring_mod_lfo * (r.lfo[k] * 0.5 + 0.5), 0.0, 1.0);
+        const D in = D{} + r.external[k];
+        for (std::size_t c = 0; c < count; c += W) {
+            const std::size_t e = k * count + c;
+            const auto on = load<typename Pack<W>::I>(running + e);
+            D d1;
+            D d2;
+            if (stacks != nullptr) {
+                stack_step<W>(*stacks, c, on, d1, d2);
+            } else {
+                D p1 = load<D>(phase1 + c);
+                D p2 = load<D>(phase2 + c);
+                const std::size_t at = k * r.stride + c;
+                d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+                d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
+                store(phase1 + c, p1);
+                store(phase2 + c, p2);
+            }
+            D noise_term{};
+            if (!m.noise_sh) {
+                const U x0 = load<U>(rng + c);
+                U x = x0;
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                const U next = __builtin_convertvector(on, M) ? x : x0;
+                store(rng + c, next);
+                // No noise in the mix: its value is not needed (the generator still advances).
+                if (m.noise_level != 0.0) {
+                    const D state = __builtin_convertvector(next, D);
+                    noise_term = m.noise_level * (state / 4294967295.0 * 2.0 - 1.0);
+                }
+            } else if (m.noise_level != 0.0) {
+                noise_term = m.noise_level * (D{} + r.sample_hold[k]);
+            }
+            D ext{};
+            switch (m.patch_target) {
+                case 1:
+                    d1 = in;
+                    break;
+                case 2:
+                    d2 = in;
+                    break;
+                default:
+                    ext = in;
+                    break;
+            }
+            D sum = noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * ext;
+            if (ring > 0.0) sum = d1 * d2 * ring + (1.0 - ring) * sum;
+            store(r.mix + e, sum);
+        }
+    }
+}
+
+// The rows the filter stage reads and writes.
+struct FilterRows {
+    const double* mix;  // filter input
+    const double* a1;   // coefficients, per voice (and sample, see stride)
+    const double* a2;
+    const double* a3;
+    const double* k;     // damping
+    std::size_t stride;  // count: a row per sample; 0: the same row on every sample
+    const double* vca;
+    double* out;  // limiter input
+};
+
+// Filter and VCA: out = gain x (vca x filtered x level).
+template <std::size_t W, VoiceFilter::Mode mode>
+[[gnu::always_inline]] inline void filter(std::size_t begin, std::size_t end,
+                                          const std::int64_t* running, double* ic1, double* ic2,
+                                          const double* gain, double level, const FilterRows& r) {
+    using D = typename Pack<W>::D;
+    for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t c = 0; c < count; c += W) {
+            const std::size_t e = k * count + c;
+            const auto on = load<typename Pack<W>::I>(running + e);
+            const D x = load<D>(r.mix + e);
+            const std::size_t at = k * r.stride + c;
+            const D a1 = load<D>(r.a1 + at);
+            const D a2 = load<D>(r.a2 + at);
+            const D a3 = load<D>(r.a3 + at);
+            const D s1 = load<D>(ic1 + c);
+            const D s2 = load<D>(ic2 + c);
+            const D y3 = x - s2;
+            const D y1 = a2 * y3 + a1 * s1;
+            const D y2 = a3 * y3 + (a2 * s1 + s2);
+            store(ic1 + c, on ? 2.0 * y1 - s1 : s1);
+            store(ic2 + c, on ? 2.0 * y2 - s2 : s2);
+            D filtered;
+            if constexpr (mode == VoiceFilter::band_pass) {
+                filtered = y1;
+            } else if constexpr (mode == VoiceFilter::high_pass) {
+                filtered = x - load<D>(r.k + at) * y1 - y2;
+            } else if constexpr (mode == VoiceFilter::notch) {
+                filtered = x - load<D>(r.k + at) * y1;
+            } else {
+                filtered = y2;
+            }
+            const D y = load<D>(gain + c) * (load<D>(r.vca + e) * filtered * level);
+            store(r.out + e, on ? y : load<D>(r.out + e));
+        }
+    }
+}
+
+}  // namespace dorv::lanes

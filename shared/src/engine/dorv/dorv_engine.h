@@ -164,7 +164,7 @@ class DorvEngine {
     // many).
     template <std::size_t W>
     std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, std::uint8_t* live,
-                                      std::size_t count);
+                                      std::size_t* from, std::size_t count);
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
     // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
     // increments and coefficients are in the steady_* entries only.

@@ -83,28 +83,28 @@ LanePlan plan_lane(const Envelope& e, std::size_t n) {
     return plan;
 }
 
-// True if one of the values would have ended the envelope's stage.
-bool crosses(const Envelope& e, EnvelopeStage check, const double* rows, std::size_t v,
-             std::size_t begin, std::size_t end) {
+// The first of the samples whose value would have ended the envelope's stage, or `end`.
+std::size_t first_crossing(const Envelope& e, EnvelopeStage check, const double* rows,
+                           std::size_t v, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
         const double level = rows[k * DorvEngine::voice_count + v];
         switch (check) {
             case EnvelopeStage::attack:
-                if (level >= 0.995) return true;
+                if (level >= 0.995) return k;
                 break;
             case EnvelopeStage::decay: {
                 const double distance = level - e.sustain;
-                if (distance < 0.001 && distance > -0.001) return true;
+                if (distance < 0.001 && distance > -0.001) return k;
                 break;
             }
             case EnvelopeStage::release:
-                if (level < 0.0001) return true;
+                if (level < 0.0001) return k;
                 break;
             default:
-                return false;
+                return end;
         }
     }
-    return false;
+    return end;
 }
 
 // The counters of a stage that ran n samples without ending.
@@ -114,27 +114,28 @@ void advance_counts(Envelope& e, std::size_t n) {
     if (e.stage == EnvelopeStage::sustain && e.gate && e.repeat > 0.0) e.repeat_count -= n;
 }
 
+void set_lane(lanes::EnvelopeLanes& l, std::size_t v, const LanePlan& p, double level) {
+    l.target[v] = p.target;
+    l.coef[v] = p.coef;
+    l.level[v] = level;
+}
+
 }  // namespace
 
 // Most of the time no envelope changes stage within a stretch: the voices' envelopes then run as
-// lanes, with the same arithmetic, and each voice is checked afterwards. A voice that fades for a
-// steal, or whose envelope would change stage, stays in `live` for the sample-by-sample path;
-// returns how many there are.
+// lanes, with the same arithmetic. A voice whose envelope would change stage keeps the lanes'
+// samples before the change and goes on sample by sample from it, and so does a voice whose
+// steal fade runs out. Those stay in `live`, with the sample they go on from in `from`; returns
+// how many there are.
 template <std::size_t W>
-[[gnu::always_inline]] inline std::size_t DorvEngine::step_steady_envelopes(std::size_t begin,
-                                                                            std::size_t end,
-                                                                            std::uint8_t* live,
-                                                                            std::size_t count) {
+[[gnu::always_inline]] inline std::size_t DorvEngine::step_steady_envelopes(
+    std::size_t begin, std::size_t end, std::uint8_t* live, std::size_t* from, std::size_t count) {
     const std::size_t n = end - begin;
     std::array<std::uint8_t, voice_count> lane_voices;
     std::size_t lane_count = 0;
     std::size_t rest = 0;
-    alignas(64) std::array<double, voice_count> vca_target{};
-    alignas(64) std::array<double, voice_count> vca_coef{};
-    alignas(64) std::array<double, voice_count> vca_level{};
-    alignas(64) std::array<double, voice_count> ctrl_target{};
-    alignas(64) std::array<double, voice_count> ctrl_coef{};
-    alignas(64) std::array<double, voice_count> ctrl_level{};
+    lanes::EnvelopeLanes vca{};
+    lanes::EnvelopeLanes ctrl{};
     std::array<EnvelopeStage, voice_count> vca_check{};
     std::array<EnvelopeStage, voice_count> ctrl_check{};
     for (std::size_t j = 0; j < count; ++j) {
@@ -142,40 +143,65 @@ template <std::size_t W>
         const Voice& voice = voices_[v];
         const LanePlan a = plan_lane(voice.vca_env, n);
         const LanePlan c = plan_lane(voice.ctrl_env, n);
-        if (voice.fade_remaining > 0 || !a.ok || !c.ok) {
+        if (!a.ok || !c.ok) {
+            from[rest] = begin;
             live[rest++] = live[j];
             continue;
         }
         lane_voices[lane_count++] = static_cast<std::uint8_t>(v);
-        vca_target[v] = a.target;
-        vca_coef[v] = a.coef;
-        vca_level[v] = voice.vca_env.level;
+        set_lane(vca, v, a, voice.vca_env.level);
+        set_lane(ctrl, v, c, voice.ctrl_env.level);
         vca_check[v] = a.check;
-        ctrl_target[v] = c.target;
-        ctrl_coef[v] = c.coef;
-        ctrl_level[v] = voice.ctrl_env.level;
         ctrl_check[v] = c.check;
     }
     if (lane_count == 0) return count;
     StretchBuffers& b = scratch_;
-    lanes::envelope_run<W>(begin, end, vca_target.data(), vca_coef.data(), vca_level.data(),
-                           b.vca.data());
-    lanes::envelope_run<W>(begin, end, ctrl_target.data(), ctrl_coef.data(), ctrl_level.data(),
-                           b.ctrl.data());
+    lanes::envelope_runs<W>(begin, end, vca, ctrl, b.vca.data(), b.ctrl.data());
     for (std::size_t j = 0; j < lane_count; ++j) {
         const std::size_t v = lane_voices[j];
         Voice& voice = voices_[v];
-        if (crosses(voice.vca_env, vca_check[v], b.vca.data(), v, begin, end) ||
-            crosses(voice.ctrl_env, ctrl_check[v], b.ctrl.data(), v, begin, end)) {
-            live[rest++] = static_cast<std::uint8_t>(v);  // runs again, sample by sample
+        // A steal fade ends the voice on the sample on which it runs out.
+        const std::size_t fade_end =
+            voice.fade_remaining > 0 && voice.fade_remaining <= n
+                ? begin + static_cast<std::size_t>(voice.fade_remaining) - 1
+                : end;
+        std::size_t stop = end;
+        double vca_level = vca.level[v];
+        double ctrl_level = ctrl.level[v];
+        const bool checks =
+            vca_check[v] != EnvelopeStage::idle || ctrl_check[v] != EnvelopeStage::idle;
+        if (checks || fade_end < end) {
+            stop = std::min(
+                {fade_end,
+                 first_crossing(voice.vca_env, vca_check[v], b.vca.data(), v, begin, fade_end),
+                 first_crossing(voice.ctrl_env, ctrl_check[v], b.ctrl.data(), v, begin, fade_end)});
+            if (stop > begin) {
+                // The level after the last lane sample is that sample's value.
+                vca_level = b.vca[(stop - 1) * voice_count + v];
+                ctrl_level = b.ctrl[(stop - 1) * voice_count + v];
+            } else {
+                vca_level = voice.vca_env.level;
+                ctrl_level = voice.ctrl_env.level;
+            }
+            if (stop < end) {
+                from[rest] = stop;
+                live[rest++] = static_cast<std::uint8_t>(v);  // goes on sample by sample
+            }
+        }
+        voice.vca_env.level = vca_level;
+        voice.ctrl_env.level = ctrl_level;
+        advance_counts(voice.vca_env, stop - begin);
+        advance_counts(voice.ctrl_env, stop - begin);
+        if (voice.fade_remaining == 0) {
+            for (std::size_t k = begin; k < stop; ++k)
+                b.fade[k * voice_count + v] = 1.0;
             continue;
         }
-        voice.vca_env.level = vca_level[v];
-        voice.ctrl_env.level = ctrl_level[v];
-        advance_counts(voice.vca_env, n);
-        advance_counts(voice.ctrl_env, n);
-        for (std::size_t k = begin; k < end; ++k)
-            b.fade[k * voice_count + v] = 1.0;
+        const double length = static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
+        for (std::size_t k = begin; k < stop; ++k) {
+            --voice.fade_remaining;
+            b.fade[k * voice_count + v] = static_cast<double>(voice.fade_remaining) / length;
+        }
     }
     return rest;
 }
@@ -184,6 +210,7 @@ template <std::size_t W>
 // that the processor overlaps.
 DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs) {
     std::array<std::uint8_t, voice_count> live;
+    std::array<std::size_t, voice_count> from;
     std::size_t count = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         runs.from[v] = begin;
@@ -197,19 +224,23 @@ DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, 
     if (count == 0) return;
     switch (lane_width()) {
         case 8:
-            count = step_steady_envelopes<8>(begin, end, live.data(), count);
+            count = step_steady_envelopes<8>(begin, end, live.data(), from.data(), count);
             break;
         case 4:
-            count = step_steady_envelopes<4>(begin, end, live.data(), count);
+            count = step_steady_envelopes<4>(begin, end, live.data(), from.data(), count);
             break;
         default:
-            count = step_steady_envelopes<2>(begin, end, live.data(), count);
+            count = step_steady_envelopes<2>(begin, end, live.data(), from.data(), count);
             break;
     }
     StretchBuffers& b = scratch_;
     for (std::size_t k = begin; k < end && count > 0; ++k) {
         for (std::size_t j = 0; j < count;) {
             const std::size_t v = live[j];
+            if (k < from[j]) {
+                ++j;
+                continue;
+            }
             const std::size_t e = k * voice_count + v;
             bool fade_done = false;
             if (step_voice_envelopes(voices_[v], b.fade[e], b.vca[e], b.ctrl[e], fade_done)) {
@@ -218,7 +249,9 @@ DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, 
             }
             runs.stop[v] = k;
             runs.ending[v] = fade_done ? Ending::fade_done : Ending::envelope_done;
-            live[j] = live[--count];
+            --count;
+            live[j] = live[count];
+            from[j] = from[count];
         }
     }
 }

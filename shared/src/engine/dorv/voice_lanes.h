@@ -92,23 +92,46 @@ template <std::size_t W, OscShape shape>
     return value;
 }
 
-// Envelope::next_sample of every lane while no lane changes stage: each stage is a one-pole step
-// of the level towards a target (attack 1, decay and sustain the sustain level, release 0; hold
-// is a step from 1 to 1 and delay one from the level to 0 at a factor of 1). Writes each
-// sample's value (the new level) into the rows and leaves the levels in `level`. The caller
-// checks afterwards that no lane would have changed stage.
+// One envelope of every voice as lanes: the step's target and factor, and the level.
+struct EnvelopeLanes {
+    alignas(64) double target[count];
+    alignas(64) double coef[count];
+    alignas(64) double level[count];
+};
+
+// Envelope::next_sample of every lane of both envelopes while no lane changes stage: each stage
+// is a one-pole step of the level towards a target (attack 1, decay and sustain the sustain
+// level, release 0; hold is a step from 1 to 1 and delay one from the level to 0 at a factor of
+// 1). Writes each sample's value (the new level) into the rows and leaves the levels in
+// `level`. The two envelopes run in one loop, two vectors of voices at a time, so that four
+// chains overlap. The caller checks afterwards where a lane would have changed stage.
 template <std::size_t W>
-[[gnu::always_inline]] inline void envelope_run(std::size_t begin, std::size_t end,
-                                                const double* target, const double* coef,
-                                                double* level, double* rows) {
+[[gnu::always_inline]] inline void envelope_runs(std::size_t begin, std::size_t end,
+                                                 EnvelopeLanes& a, EnvelopeLanes& b, double* rows_a,
+                                                 double* rows_b) {
     using D = typename Pack<W>::D;
-    for (std::size_t k = begin; k < end; ++k) {
-        for (std::size_t c = 0; c < count; c += W) {
-            const D l = load<D>(level + c);
-            const D next = l + (load<D>(target + c) - l) * load<D>(coef + c);
-            store(level + c, next);
-            store(rows + k * count + c, next);
+    for (std::size_t c = 0; c < count; c += 2 * W) {
+        const std::size_t d = c + W;
+        D a0 = load<D>(a.level + c), a1 = load<D>(a.level + d);
+        D b0 = load<D>(b.level + c), b1 = load<D>(b.level + d);
+        const D ta0 = load<D>(a.target + c), ta1 = load<D>(a.target + d);
+        const D tb0 = load<D>(b.target + c), tb1 = load<D>(b.target + d);
+        const D ca0 = load<D>(a.coef + c), ca1 = load<D>(a.coef + d);
+        const D cb0 = load<D>(b.coef + c), cb1 = load<D>(b.coef + d);
+        for (std::size_t k = begin; k < end; ++k) {
+            a0 = a0 + (ta0 - a0) * ca0;
+            a1 = a1 + (ta1 - a1) * ca1;
+            b0 = b0 + (tb0 - b0) * cb0;
+            b1 = b1 + (tb1 - b1) * cb1;
+            store(rows_a + k * count + c, a0);
+            store(rows_a + k * count + d, a1);
+            store(rows_b + k * count + c, b0);
+            store(rows_b + k * count + d, b1);
         }
+        store(a.level + c, a0);
+        store(a.level + d, a1);
+        store(b.level + c, b0);
+        store(b.level + d, b1);
     }
 }
 

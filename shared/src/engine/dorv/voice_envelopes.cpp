@@ -86,6 +86,15 @@ LanePlan plan_lane(const Envelope& e, std::size_t n) {
 // The first of the samples whose value would have ended the envelope's stage, or `end`.
 std::size_t first_crossing(const Envelope& e, EnvelopeStage check, const double* rows,
                            std::size_t v, std::size_t begin, std::size_t end) {
+    // From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level
+    // never falls, a release's never rises, and a level past the threshold stays past it (below
+    // 2, or at 0 or above): if the last value has not crossed, none has.
+    const bool monotone = (check == EnvelopeStage::attack || check == EnvelopeStage::release) &&
+                          e.level >= 0.0 && e.level <= 1.0;
+    if (monotone && end > begin) {
+        const double last = rows[(end - 1) * DorvEngine::voice_count + v];
+        if (check == EnvelopeStage::attack ? !(last >= 0.995) : !(last < 0.0001)) return end;
+    }
     for (std::size_t k = begin; k < end; ++k) {
         const double level = rows[k * DorvEngine::voice_count + v];
         switch (check) {

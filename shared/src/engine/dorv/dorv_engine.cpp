@@ -637,14 +637,36 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         r.begin = std::min(r.begin, runs.from[v]);
         r.end = std::max(r.end, runs.stop[v]);
     }
-    std::fill(r.running.begin() + static_cast<std::ptrdiff_t>(r.begin * voice_count),
-              r.running.begin() + static_cast<std::ptrdiff_t>(r.end * voice_count),
-              std::int64_t{0});
+    // Mostly every voice runs the whole of begin..end: then every row is the same.
+    bool same = true;
+    alignas(64) std::array<std::int64_t, voice_count> row{};
+    typedef std::uint8_t Bytes __attribute__((vector_size(voice_count)));
+    Bytes row_sounds{};
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(mask & (1u << v))) continue;
-        for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
-            r.running[k * voice_count + v] = -1;
-            scratch_.sounds[k * voice_count + v] = 1;
+        same = same && runs.from[v] == r.begin && runs.stop[v] == r.end;
+        row[v] = -1;
+        row_sounds[v] = 1;
+    }
+    if (same) {
+        for (std::size_t k = r.begin; k < r.end; ++k) {
+            std::memcpy(r.running.data() + k * voice_count, row.data(), sizeof row);
+            std::uint8_t* sounds = scratch_.sounds.data() + k * voice_count;
+            Bytes now;
+            std::memcpy(&now, sounds, sizeof now);
+            now |= row_sounds;
+            std::memcpy(sounds, &now, sizeof now);
+        }
+    } else {
+        std::fill(r.running.begin() + static_cast<std::ptrdiff_t>(r.begin * voice_count),
+                  r.running.begin() + static_cast<std::ptrdiff_t>(r.end * voice_count),
+                  std::int64_t{0});
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (!(mask & (1u << v))) continue;
+            for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
+                r.running[k * voice_count + v] = -1;
+                scratch_.sounds[k * voice_count + v] = 1;
+            }
         }
     }
     switch (lane_width()) {

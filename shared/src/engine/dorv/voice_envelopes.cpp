@@ -166,6 +166,8 @@ template <std::size_t W>
     if (lane_count == 0) return count;
     StretchBuffers& b = scratch_;
     lanes::envelope_runs<W>(begin, end, vca, ctrl, b.vca.data(), b.ctrl.data());
+    std::array<std::size_t, voice_count> unfaded_stop;  // begin: no fade factors of 1 to fill
+    unfaded_stop.fill(begin);
     for (std::size_t j = 0; j < lane_count; ++j) {
         const std::size_t v = lane_voices[j];
         Voice& voice = voices_[v];
@@ -202,14 +204,19 @@ template <std::size_t W>
         advance_counts(voice.vca_env, stop - begin);
         advance_counts(voice.ctrl_env, stop - begin);
         if (voice.fade_remaining == 0) {
-            for (std::size_t k = begin; k < stop; ++k)
-                b.fade[k * voice_count + v] = 1.0;
+            unfaded_stop[v] = stop;  // filled below, row by row
             continue;
         }
         const double length = static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
         for (std::size_t k = begin; k < stop; ++k) {
             --voice.fade_remaining;
             b.fade[k * voice_count + v] = static_cast<double>(voice.fade_remaining) / length;
+        }
+    }
+    for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            const std::size_t e = k * voice_count + v;
+            b.fade[e] = k < unfaded_stop[v] ? 1.0 : b.fade[e];
         }
     }
     return rest;

@@ -204,7 +204,63 @@ struct MixRows {
     double* mix;         // per voice and sample: filter input
 };
 
-// DCO 1 and 2, noise, patch routing, mixer and ring modulation.
+// One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
+// c; `in` is the patch input, `ring` the ring modulation amount of the sample.
+template <std::size_t W, OscShape shape1, OscShape shape2>
+[[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
+                                              const std::int64_t* running, typename Pack<W>::D& p1,
+                                              typename Pack<W>::D& p2, typename Pack<W>::U& rng,
+                                              const MixSettings& m, const MixRows& r,
+                                              StackLanes* stacks, typename Pack<W>::D in,
+                                              double ring) {
+    using D = typename Pack<W>::D;
+    using U = typename Pack<W>::U;
+    using M = typename Pack<W>::M;
+    const std::size_t e = k * count + c;
+    const auto on = load<typename Pack<W>::I>(running + e);
+    D d1;
+    D d2;
+    if (stacks != nullptr) {
+        stack_step<W>(*stacks, c, on, d1, d2);
+    } else {
+        const std::size_t at = k * r.stride + c;
+        d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+        d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
+    }
+    D noise_term{};
+    if (!m.noise_sh) {
+        U x = rng;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        rng = __builtin_convertvector(on, M) ? x : rng;
+        // No noise in the mix: its value is not needed (the generator still advances).
+        if (m.noise_level != 0.0) {
+            const D state = __builtin_convertvector(rng, D);
+            noise_term = m.noise_level * (state / 4294967295.0 * 2.0 - 1.0);
+        }
+    } else if (m.noise_level != 0.0) {
+        noise_term = m.noise_level * (D{} + r.sample_hold[k]);
+    }
+    D ext{};
+    switch (m.patch_target) {
+        case 1:
+            d1 = in;
+            break;
+        case 2:
+            d2 = in;
+            break;
+        default:
+            ext = in;
+            break;
+    }
+    D sum = noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * ext;
+    if (ring > 0.0) sum = d1 * d2 * ring + (1.0 - ring) * sum;
+    store(r.mix + e, sum);
+}
+
+// DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
+// with their phases and generator states held through the run.
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
 template <std::size_t W, OscShape shape1, OscShape shape2>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
@@ -213,60 +269,24 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
                                        StackLanes* stacks = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
-    using M = typename Pack<W>::M;
-    for (std::size_t k = begin; k < end; ++k) {
-        const double ring =
-            clamp_low_first(m.ring_mod + m.ring_mod_lfo * (r.lfo[k] * 0.5 + 0.5), 0.0, 1.0);
-        const D in = D{} + r.external[k];
-        for (std::size_t c = 0; c < count; c += W) {
-            const std::size_t e = k * count + c;
-            const auto on = load<typename Pack<W>::I>(running + e);
-            D d1;
-            D d2;
-            if (stacks != nullptr) {
-                stack_step<W>(*stacks, c, on, d1, d2);
-            } else {
-                D p1 = load<D>(phase1 + c);
-                D p2 = load<D>(phase2 + c);
-                const std::size_t at = k * r.stride + c;
-                d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
-                d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
-                store(phase1 + c, p1);
-                store(phase2 + c, p2);
-            }
-            D noise_term{};
-            if (!m.noise_sh) {
-                const U x0 = load<U>(rng + c);
-                U x = x0;
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                const U next = __builtin_convertvector(on, M) ? x : x0;
-                store(rng + c, next);
-                // No noise in the mix: its value is not needed (the generator still advances).
-                if (m.noise_level != 0.0) {
-                    const D state = __builtin_convertvector(next, D);
-                    noise_term = m.noise_level * (state / 4294967295.0 * 2.0 - 1.0);
-                }
-            } else if (m.noise_level != 0.0) {
-                noise_term = m.noise_level * (D{} + r.sample_hold[k]);
-            }
-            D ext{};
-            switch (m.patch_target) {
-                case 1:
-                    d1 = in;
-                    break;
-                case 2:
-                    d2 = in;
-                    break;
-                default:
-                    ext = in;
-                    break;
-            }
-            D sum = noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * ext;
-            if (ring > 0.0) sum = d1 * d2 * ring + (1.0 - ring) * sum;
-            store(r.mix + e, sum);
+    for (std::size_t c = 0; c < count; c += 2 * W) {
+        const std::size_t d = c + W;
+        D p1c = load<D>(phase1 + c), p1d = load<D>(phase1 + d);
+        D p2c = load<D>(phase2 + c), p2d = load<D>(phase2 + d);
+        U rc = load<U>(rng + c), rd = load<U>(rng + d);
+        for (std::size_t k = begin; k < end; ++k) {
+            const double ring =
+                clamp_low_first(m.ring_mod + m.ring_mod_lfo * (r.lfo[k] * 0.5 + 0.5), 0.0, 1.0);
+            const D in = D{} + r.external[k];
+            mix_sample<W, shape1, shape2>(k, c, running, p1c, p2c, rc, m, r, stacks, in, ring);
+            mix_sample<W, shape1, shape2>(k, d, running, p1d, p2d, rd, m, r, stacks, in, ring);
         }
+        store(phase1 + c, p1c);
+        store(phase1 + d, p1d);
+        store(phase2 + c, p2c);
+        store(phase2 + d, p2d);
+        store(rng + c, rc);
+        store(rng + d, rd);
     }
 }
 
@@ -282,41 +302,59 @@ struct FilterRows {
     double* out;  // limiter input
 };
 
-// Filter and VCA: out = gain x (vca x filtered x level).
+// One sample of the filter and VCA for the voices at e (row entry) and at (coefficients).
+template <std::size_t W, VoiceFilter::Mode mode>
+[[gnu::always_inline]] inline void filter_sample(const FilterRows& r, std::size_t e,
+                                                 std::size_t at, typename Pack<W>::I on,
+                                                 typename Pack<W>::D& s1, typename Pack<W>::D& s2,
+                                                 typename Pack<W>::D gain, double level) {
+    using D = typename Pack<W>::D;
+    const D x = load<D>(r.mix + e);
+    const D a1 = load<D>(r.a1 + at);
+    const D a2 = load<D>(r.a2 + at);
+    const D a3 = load<D>(r.a3 + at);
+    const D y3 = x - s2;
+    const D y1 = a2 * y3 + a1 * s1;
+    const D y2 = a3 * y3 + (a2 * s1 + s2);
+    D filtered;
+    if constexpr (mode == VoiceFilter::band_pass) {
+        filtered = y1;
+    } else if constexpr (mode == VoiceFilter::high_pass) {
+        filtered = x - load<D>(r.k + at) * y1 - y2;
+    } else if constexpr (mode == VoiceFilter::notch) {
+        filtered = x - load<D>(r.k + at) * y1;
+    } else {
+        filtered = y2;
+    }
+    s1 = on ? 2.0 * y1 - s1 : s1;
+    s2 = on ? 2.0 * y2 - s2 : s2;
+    const D y = gain * (load<D>(r.vca + e) * filtered * level);
+    store(r.out + e, on ? y : load<D>(r.out + e));
+}
+
+// Filter and VCA: out = gain x (vca x filtered x level). Two vectors of voices at a time, their
+// states held through the run, so that two chains overlap.
 template <std::size_t W, VoiceFilter::Mode mode>
 [[gnu::always_inline]] inline void filter(std::size_t begin, std::size_t end,
                                           const std::int64_t* running, double* ic1, double* ic2,
                                           const double* gain, double level, const FilterRows& r) {
     using D = typename Pack<W>::D;
-    for (std::size_t k = begin; k < end; ++k) {
-        for (std::size_t c = 0; c < count; c += W) {
-            const std::size_t e = k * count + c;
-            const auto on = load<typename Pack<W>::I>(running + e);
-            const D x = load<D>(r.mix + e);
-            const std::size_t at = k * r.stride + c;
-            const D a1 = load<D>(r.a1 + at);
-            const D a2 = load<D>(r.a2 + at);
-            const D a3 = load<D>(r.a3 + at);
-            const D s1 = load<D>(ic1 + c);
-            const D s2 = load<D>(ic2 + c);
-            const D y3 = x - s2;
-            const D y1 = a2 * y3 + a1 * s1;
-            const D y2 = a3 * y3 + (a2 * s1 + s2);
-            store(ic1 + c, on ? 2.0 * y1 - s1 : s1);
-            store(ic2 + c, on ? 2.0 * y2 - s2 : s2);
-            D filtered;
-            if constexpr (mode == VoiceFilter::band_pass) {
-                filtered = y1;
-            } else if constexpr (mode == VoiceFilter::high_pass) {
-                filtered = x - load<D>(r.k + at) * y1 - y2;
-            } else if constexpr (mode == VoiceFilter::notch) {
-                filtered = x - load<D>(r.k + at) * y1;
-            } else {
-                filtered = y2;
-            }
-            const D y = load<D>(gain + c) * (load<D>(r.vca + e) * filtered * level);
-            store(r.out + e, on ? y : load<D>(r.out + e));
+    using I = typename Pack<W>::I;
+    for (std::size_t c = 0; c < count; c += 2 * W) {
+        const std::size_t d = c + W;
+        D s1c = load<D>(ic1 + c), s1d = load<D>(ic1 + d);
+        D s2c = load<D>(ic2 + c), s2d = load<D>(ic2 + d);
+        const D gc = load<D>(gain + c), gd = load<D>(gain + d);
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t e = k * count;
+            const std::size_t at = k * r.stride;
+            filter_sample<W, mode>(r, e + c, at + c, load<I>(running + e + c), s1c, s2c, gc, level);
+            filter_sample<W, mode>(r, e + d, at + d, load<I>(running + e + d), s1d, s2d, gd, level);
         }
+        store(ic1 + c, s1c);
+        store(ic1 + d, s1d);
+        store(ic2 + c, s2c);
+        store(ic2 + d, s2d);
     }
 }
 

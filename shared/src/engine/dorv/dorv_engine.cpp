@@ -284,9 +284,18 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
         if (runs.from[v] < runs.stop[v]) mask |= 1u << v;
     }
     const bool stacks = stacks_as_lanes(mask);
+    // Cutoffs that move on every sample go as lanes when more than one voice has them.
+    std::uint32_t moving = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        const Voice& voice = voices_[v];
+        if ((mask & (1u << v)) && !voice.cutoff_settled && !voice.cutoff_static) moving |= 1u << v;
+    }
+    if (std::popcount(moving) < 2) moving = 0;
+    lane_cutoffs(runs, moving, c);
     std::uint32_t steady = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
-        if ((mask & (1u << v)) && prepare_voice(v, runs.from[v], runs.stop[v], c, stacks))
+        if ((mask & (1u << v)) &&
+            prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
             steady |= 1u << v;
     }
     if (steady != mask) {
@@ -305,7 +314,8 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             step_envelopes(v, runs.stop[v] + 1, end, runs);
             if (runs.from[v] < runs.stop[v]) {
                 const bool alone_stacks = stacks_as_lanes(1u << v);
-                const bool alone = prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks);
+                const bool alone =
+                    prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks, false);
                 filter_voices(runs, 1u << v, c, alone, alone_stacks);
             }
         }
@@ -349,7 +359,8 @@ void DorvEngine::fill_steady_rows(std::size_t v, std::size_t from, std::size_t s
 }
 
 DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
-                                           const StretchControl& c, bool stacks) {
+                                           const StretchControl& c, bool stacks,
+                                           bool cutoff_done) {
     Voice& voice = voices_[v];
     StretchBuffers& b = scratch_;
     std::array<double, stretch> f1;  // DCO frequencies
@@ -405,7 +416,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
 
     // The cutoff exponents; exp2, the cutoff and tan where they moved.
     std::size_t due = 0;
-    if (!voice.cutoff_settled) {
+    if (!voice.cutoff_settled && !cutoff_done) {
         const std::size_t last = voice.cutoff_static ? k + 1 : stop;
         const VoiceFilter& filter = voice.filter;
         bool cached = filter.cached;
@@ -462,6 +473,8 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
         b.steady_k[v] = voice.filter.k;
         if (in_lanes) return true;
     }
+    // Stacks as lanes with their coefficient rows written: nothing is left to do per sample.
+    if (stacks && !plain && due == 0 && cutoff_done) return false;
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
@@ -499,7 +512,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
                                              coef1[t], coef2[t], coef3[t]);
             ++t;
         }
-        if (steady) continue;
+        if (steady || cutoff_done) continue;
         b.a1[e] = voice.filter.a1;
         b.a2[e] = voice.filter.a2;
         b.a3[e] = voice.filter.a3;

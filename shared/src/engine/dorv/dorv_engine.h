@@ -135,6 +135,8 @@ class DorvEngine {
         std::array<double, entries> a3;
         std::array<double, entries> k;
         std::array<double, entries> out;  // limiter input
+        std::array<double, entries> exponent;  // cutoff exponents (lane_cutoffs)
+        std::array<double, entries> g;         // tan of the cutoff (lane_cutoffs)
         std::array<std::uint8_t, entries> sounds;
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.
@@ -169,8 +171,13 @@ class DorvEngine {
     // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
     // increments and coefficients are in the steady_* entries only.
     // With `stacks` the super-saw stacks and the mixer run as lanes (filter_voices) instead.
+    // With `cutoff_done` the coefficient rows are already written (lane_cutoffs).
     bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
-                       const StretchControl& control, bool stacks);
+                       const StretchControl& control, bool stacks, bool cutoff_done);
+    // The voices of the mask whose cutoff moves from sample to sample, all voices as lanes: the
+    // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
+    // their runs, written into the coefficient rows; each voice's filter keeps its last sample's.
+    void lane_cutoffs(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
     // The stacks of the voices in the mask can run as lanes: stacks alone make the DCO signals
     // and every pitch is settled.
     bool stacks_as_lanes(std::uint32_t mask) const;

@@ -249,14 +249,30 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         render_voices(rendered, len, c);
 
         batch::tanh(b.out.data(), len * voice_count);
+        // The terms side by side, then the sums in voice order.
+        switch (lane_width()) {
+            case 8:
+                lanes::voice_terms<8>(len, b.sounds.data(), b.fade.data(), b.out.data(),
+                                      gain_left.data(), gain_right.data(), b.left.data(),
+                                      b.right.data());
+                break;
+            case 4:
+                lanes::voice_terms<4>(len, b.sounds.data(), b.fade.data(), b.out.data(),
+                                      gain_left.data(), gain_right.data(), b.left.data(),
+                                      b.right.data());
+                break;
+            default:
+                lanes::voice_terms<2>(len, b.sounds.data(), b.fade.data(), b.out.data(),
+                                      gain_left.data(), gain_right.data(), b.left.data(),
+                                      b.right.data());
+                break;
+        }
         for (std::size_t k = 0; k < len; ++k) {
             double sum_left = 0.0;
             double sum_right = 0.0;
             for (std::size_t v = 0; v < voice_count; ++v) {
-                const std::size_t e = k * voice_count + v;
-                if (!b.sounds[e]) continue;
-                sum_left += b.fade[e] * b.out[e] * gain_left[v];
-                sum_right += b.fade[e] * b.out[e] * gain_right[v];
+                sum_left += b.left[k * voice_count + v];
+                sum_right += b.right[k * voice_count + v];
             }
             b.limited[2 * k] = sum_left * gain;
             b.limited[2 * k + 1] = sum_right * gain;

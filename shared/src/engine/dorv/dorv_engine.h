@@ -137,6 +137,8 @@ class DorvEngine {
         std::array<double, entries> out;  // limiter input
         std::array<double, entries> exponent;  // cutoff exponents (lane_cutoffs)
         std::array<double, entries> g;         // tan of the cutoff (lane_cutoffs)
+        std::array<double, entries> left;      // the voices' terms of the stereo sums
+        std::array<double, entries> right;
         std::array<std::uint8_t, entries> sounds;
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.

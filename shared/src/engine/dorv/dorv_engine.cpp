@@ -292,7 +292,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
     if (begin >= end) return;
     std::fill(scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
               scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(end * voice_count),
-              std::uint8_t{0});
+              std::int64_t{0});
     VoiceRuns runs;
     step_envelopes(begin, end, runs);
     std::uint32_t mask = 0;
@@ -669,21 +669,21 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
     // Mostly every voice runs the whole of begin..end: then every row is the same.
     bool same = true;
     alignas(64) std::array<std::int64_t, voice_count> row{};
-    typedef std::uint8_t Bytes __attribute__((vector_size(voice_count)));
-    Bytes row_sounds{};
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(mask & (1u << v))) continue;
         same = same && runs.from[v] == r.begin && runs.stop[v] == r.end;
         row[v] = -1;
-        row_sounds[v] = 1;
     }
     if (same) {
+        typedef std::int64_t Row __attribute__((vector_size(sizeof row)));
+        Row pattern;
+        std::memcpy(&pattern, row.data(), sizeof row);
         for (std::size_t k = r.begin; k < r.end; ++k) {
-            std::memcpy(r.running.data() + k * voice_count, row.data(), sizeof row);
-            std::uint8_t* sounds = scratch_.sounds.data() + k * voice_count;
-            Bytes now;
+            std::memcpy(r.running.data() + k * voice_count, &pattern, sizeof pattern);
+            std::int64_t* sounds = scratch_.sounds.data() + k * voice_count;
+            Row now;
             std::memcpy(&now, sounds, sizeof now);
-            now |= row_sounds;
+            now |= pattern;
             std::memcpy(sounds, &now, sizeof now);
         }
     } else {
@@ -694,7 +694,7 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             if (!(mask & (1u << v))) continue;
             for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
                 r.running[k * voice_count + v] = -1;
-                scratch_.sounds[k * voice_count + v] = 1;
+                scratch_.sounds[k * voice_count + v] = -1;
             }
         }
     }

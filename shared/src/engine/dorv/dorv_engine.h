@@ -139,7 +139,7 @@ class DorvEngine {
         std::array<double, entries> g;         // tan of the cutoff (lane_cutoffs)
         std::array<double, entries> left;      // the voices' terms of the stereo sums
         std::array<double, entries> right;
-        std::array<std::uint8_t, entries> sounds;
+        std::array<std::int64_t, entries> sounds;  // -1 where the voice sounds on the sample, else 0
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.
         std::array<double, voice_count> steady_inc1;

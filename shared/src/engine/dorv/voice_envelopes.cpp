@@ -88,12 +88,21 @@ std::size_t first_crossing(const Envelope& e, EnvelopeStage check, const double*
                            std::size_t v, std::size_t begin, std::size_t end) {
     // From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level
     // never falls, a release's never rises, and a level past the threshold stays past it (below
-    // 2, or at 0 or above): if the last value has not crossed, none has.
-    const bool monotone = (check == EnvelopeStage::attack || check == EnvelopeStage::release) &&
-                          e.level >= 0.0 && e.level <= 1.0;
+    // 2, or at 0 or above); a decay's distance to a sustain level in 0..1 never grows (each step
+    // lands between the level and the sustain level, or within an ulp of the latter): if the
+    // last value has not crossed, none has.
+    const bool in_range = e.level >= 0.0 && e.level <= 1.0;
+    const bool monotone = (check == EnvelopeStage::attack || check == EnvelopeStage::release ||
+                           (check == EnvelopeStage::decay && e.sustain >= 0.0 &&
+                            e.sustain <= 1.0 && e.decay_coef >= 0.0 && e.decay_coef <= 1.0)) &&
+                          in_range;
     if (monotone && end > begin) {
         const double last = rows[(end - 1) * DorvEngine::voice_count + v];
-        if (check == EnvelopeStage::attack ? !(last >= 0.995) : !(last < 0.0001)) return end;
+        const double distance = last - e.sustain;
+        const bool crossed = check == EnvelopeStage::attack    ? last >= 0.995
+                             : check == EnvelopeStage::release ? last < 0.0001
+                                                               : distance < 0.001 && distance > -0.001;
+        if (!crossed) return end;
     }
     for (std::size_t k = begin; k < end; ++k) {
         const double level = rows[k * DorvEngine::voice_count + v];

@@ -27,7 +27,6 @@ struct Pack {
     typedef std::int64_t I __attribute__((vector_size(W * sizeof(double))));
     typedef std::uint32_t U __attribute__((vector_size(W * sizeof(std::uint32_t))));
     typedef std::int32_t M __attribute__((vector_size(W * sizeof(std::int32_t))));
-    typedef std::uint8_t B __attribute__((vector_size(W)));
 };
 
 template <typename T, typename E>
@@ -363,17 +362,16 @@ template <std::size_t W, VoiceFilter::Mode mode>
 // terms of the stereo sums. A voice that does not sound on a sample gives +0, which leaves a sum
 // as it is (a sum that starts at +0 never becomes -0).
 template <std::size_t W>
-[[gnu::always_inline]] inline void voice_terms(std::size_t n, const std::uint8_t* sounds,
+[[gnu::always_inline]] inline void voice_terms(std::size_t n, const std::int64_t* sounds,
                                                const double* fade, const double* out,
                                                const double* gain_left, const double* gain_right,
                                                double* left, double* right) {
     using D = typename Pack<W>::D;
     using I = typename Pack<W>::I;
-    using B = typename Pack<W>::B;
     for (std::size_t k = 0; k < n; ++k) {
         for (std::size_t c = 0; c < count; c += W) {
             const std::size_t e = k * count + c;
-            const I on = __builtin_convertvector(load<B>(sounds + e), I) != 0;
+            const I on = load<I>(sounds + e);
             const D term = load<D>(fade + e) * load<D>(out + e);
             const D zero{};
             store(left + e, on ? term * load<D>(gain_left + c) : zero);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/dorv/white_noise.h"
@@ -54,6 +55,31 @@ struct ControlOscillator {
         return value;
     }
 
+    // n samples of next_sample, the shape chosen once.
+    void run(double* out, std::size_t n) {
+        switch (shape) {
+            case sine:
+                run_shape<sine>(out, n);
+                break;
+            case square:
+                run_shape<square>(out, n);
+                break;
+            case saw_up:
+                run_shape<saw_up>(out, n);
+                break;
+            case saw_down:
+                run_shape<saw_down>(out, n);
+                break;
+            case triangle:
+                run_shape<triangle>(out, n);
+                break;
+            default:  // random step, and any unknown code
+                for (std::size_t k = 0; k < n; ++k)
+                    out[k] = next_sample();
+                break;
+        }
+    }
+
     double sample_rate = 44100.0;
     double frequency = 1.0;
     double increment = 1.0 / 44100.0;
@@ -61,6 +87,28 @@ struct ControlOscillator {
     double random_value = 0.0;
     std::uint32_t random_rng = noise_seed;
     std::uint8_t shape = triangle;
+
+  private:
+    template <Shape S>
+    void run_shape(double* out, std::size_t n) {
+        double p = phase;
+        for (std::size_t k = 0; k < n; ++k) {
+            if constexpr (S == sine) {
+                out[k] = std::sin(2.0 * 3.141592653589793 * p);
+            } else if constexpr (S == square) {
+                out[k] = p < 0.5 ? 1.0 : -1.0;
+            } else if constexpr (S == saw_up) {
+                out[k] = 2.0 * p - 1.0;
+            } else if constexpr (S == saw_down) {
+                out[k] = 1.0 - 2.0 * p;
+            } else {
+                out[k] = 1.0 - 4.0 * std::fabs(p - 0.5);
+            }
+            p += increment;
+            if (p >= 1.0) p -= 1.0;
+        }
+        phase = p;
+    }
 };
 
 }  // namespace dorv

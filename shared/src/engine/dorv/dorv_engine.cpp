@@ -219,11 +219,28 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
     StretchBuffers& b = scratch_;
     for (std::size_t first = 0; first < n; first += stretch) {
         const std::size_t len = std::min(stretch, n - first);
-        // The control path of the stretch. The voices render up to each sample on which the
+        // The control path of the stretch: the shared values (none of them depends on the
+        // notes), then the arpeggiator's clock. The voices render up to each sample on which the
         // arpeggiator starts or ends a note, so that the note takes effect on that sample.
+        lfo_.run(c.lfo.data(), len);
+        for (std::size_t k = 0; k < len; ++k) {
+            sh_phase_ += sh_increment;
+            if (sh_phase_ >= 1.0) {
+                sh_phase_ -= std::floor(sh_phase_);
+                sh_value_ = white_noise(noise_rng_);
+            }
+            c.sample_hold[k] = sh_value_;
+        }
+        for (std::size_t k = 0; k < len; ++k) {
+            // A non-finite input sample would stay in the voice filters for good: it reads as 0.
+            const std::size_t i = first + k;
+            const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
+            const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
+            c.external[k] = (left + right) * 0.5;
+        }
+        b.full = true;
         std::size_t rendered = 0;
         for (std::size_t k = 0; k < len; ++k) {
-            const std::size_t i = first + k;
             const ArpTick tick = arp_.tick();
             if (tick.release || tick.start) {
                 render_voices(rendered, k, c);
@@ -231,24 +248,28 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
                 release_matching(tick.release);
                 if (tick.start) voice_note_on(*tick.start, tick.velocity);
             }
-            c.lfo[k] = lfo_.next_sample();
-
-            sh_phase_ += sh_increment;
-            if (sh_phase_ >= 1.0) {
-                sh_phase_ -= std::floor(sh_phase_);
-                sh_value_ = white_noise(noise_rng_);
-            }
-            c.sample_hold[k] = sh_value_;
-
-            // A non-finite input sample would stay in the voice filters for good: it reads as 0.
-            const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
-            const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-            c.external[k] = (left + right) * 0.5;
             arp_.advance(beats_per_sample);
         }
         render_voices(rendered, len, c);
 
         batch::tanh(b.out.data(), len * voice_count);
+        if (b.full) {
+            // Every fade factor is 1 and every voice sounds: the terms are out x gain.
+            for (std::size_t k = 0; k < len; ++k) {
+                double sum_left = 0.0;
+                double sum_right = 0.0;
+                for (std::size_t v = 0; v < voice_count; ++v) {
+                    const double out = b.out[k * voice_count + v];
+                    sum_left += out * gain_left[v];
+                    sum_right += out * gain_right[v];
+                }
+                b.limited[2 * k] = sum_left * gain;
+                b.limited[2 * k + 1] = sum_right * gain;
+            }
+            batch::tanh(b.limited.data(), 2 * len);
+            write_output(out_left.subspan(first, len), out_right.subspan(first, len));
+            continue;
+        }
         // The terms side by side, then the sums in voice order.
         switch (lane_width()) {
             case 8:
@@ -278,13 +299,18 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
             b.limited[2 * k + 1] = sum_right * gain;
         }
         batch::tanh(b.limited.data(), 2 * len);
-        for (std::size_t k = 0; k < len; ++k) {
-            // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
-            const double l = b.limited[2 * k];
-            const double r = b.limited[2 * k + 1];
-            out_left[first + k] = static_cast<float>(l == l ? l : 0.0);
-            out_right[first + k] = static_cast<float>(r == r ? r : 0.0);
-        }
+        write_output(out_left.subspan(first, len), out_right.subspan(first, len));
+    }
+}
+
+void DorvEngine::write_output(std::span<float> left, std::span<float> right) const {
+    const StretchBuffers& b = scratch_;
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
+        const double l = b.limited[2 * k];
+        const double r = b.limited[2 * k + 1];
+        left[k] = static_cast<float>(l == l ? l : 0.0);
+        right[k] = static_cast<float>(r == r ? r : 0.0);
     }
 }
 
@@ -294,7 +320,11 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
               scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(end * voice_count),
               std::int64_t{0});
     VoiceRuns runs;
+    for (const Voice& v : voices_)
+        scratch_.full = scratch_.full && v.sounding() && v.fade_remaining == 0;
     step_envelopes(begin, end, runs);
+    for (std::size_t v = 0; v < voice_count; ++v)
+        scratch_.full = scratch_.full && runs.stop[v] == end && runs.ending[v] == Ending::none;
     std::uint32_t mask = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (runs.from[v] < runs.stop[v]) mask |= 1u << v;

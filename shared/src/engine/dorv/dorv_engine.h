@@ -149,6 +149,8 @@ class DorvEngine {
         std::array<double, voice_count> steady_a3;
         std::array<double, voice_count> steady_k;
         std::array<double, 2 * stretch> limited;  // left and right, interleaved
+        // Every voice sounded through the whole stretch without a steal fade.
+        bool full = false;
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
     // its waiting note on sample `stop` when `ending` says so.
@@ -204,6 +206,8 @@ class DorvEngine {
     };
     template <std::size_t W>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);
+    // The limited sums of the stretch (scratch_.limited) as the output samples.
+    void write_output(std::span<float> left, std::span<float> right) const;
     // The voice's note ends on the sample that follows its run (steal fade done or release ended).
     void end_run(std::size_t v, Ending ending);
 

@@ -76,6 +76,15 @@ struct Arpeggiator {
     // The per-sample clock; see the contract above. Inline: it runs on every sample.
     ArpTick tick();
     void advance(double beats) { beat_position += beats; }
+    // tick() gives nothing while this holds, and only tick() and advance() can change it.
+    bool idle() const { return !on || note_count_ == 0 || !playing; }
+    // n samples of advance.
+    void advance(double beats, std::size_t n) {
+        double b = beat_position;
+        for (std::size_t k = 0; k < n; ++k)
+            b += beats;
+        beat_position = b;
+    }
 
     std::span<const std::uint8_t> notes() const { return {notes_.data(), note_count_}; }
     std::span<const std::uint8_t> keys() const { return {keys_.data(), key_count_}; }

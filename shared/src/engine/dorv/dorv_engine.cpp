@@ -240,15 +240,19 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         }
         b.full = true;
         std::size_t rendered = 0;
-        for (std::size_t k = 0; k < len; ++k) {
-            const ArpTick tick = arp_.tick();
-            if (tick.release || tick.start) {
-                render_voices(rendered, k, c);
-                rendered = k;
-                release_matching(tick.release);
-                if (tick.start) voice_note_on(*tick.start, tick.velocity);
+        if (arp_.idle()) {
+            arp_.advance(beats_per_sample, len);
+        } else {
+            for (std::size_t k = 0; k < len; ++k) {
+                const ArpTick tick = arp_.tick();
+                if (tick.release || tick.start) {
+                    render_voices(rendered, k, c);
+                    rendered = k;
+                    release_matching(tick.release);
+                    if (tick.start) voice_note_on(*tick.start, tick.velocity);
+                }
+                arp_.advance(beats_per_sample);
             }
-            arp_.advance(beats_per_sample);
         }
         render_voices(rendered, len, c);
 
@@ -573,6 +577,8 @@ template <std::size_t W>
 [[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
                                                          const StretchControl& c) {
     StretchBuffers& b = scratch_;
+    const lanes::RunMask run_mask =
+        r.same ? lanes::RunMask{r.row.data(), 0} : lanes::RunMask{r.running.data(), voice_count};
     // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
     const Voice& first = voices_[r.first];
     if (first.dcos.plain() || r.stacks) {
@@ -613,7 +619,7 @@ template <std::size_t W>
             stack_lanes.anti_alias = model.anti_alias;
         }
         const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
-            lanes::mix<W, shape1, shape2>(r.begin, r.end, r.running.data(), phase1.data(),
+            lanes::mix<W, shape1, shape2>(r.begin, r.end, run_mask, phase1.data(),
                                           phase2.data(), rng.data(), m, rows,
                                           r.stacks ? &stack_lanes : nullptr);
         };
@@ -657,7 +663,7 @@ template <std::size_t W>
                                  b.out.data()};
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
-        lanes::filter<W, mode>(r.begin, r.end, r.running.data(), ic1.data(), ic2.data(),
+        lanes::filter<W, mode>(r.begin, r.end, run_mask, ic1.data(), ic2.data(),
                                gain.data(), level, rows);
     };
     switch (first.filter.mode) {
@@ -697,19 +703,17 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         r.end = std::max(r.end, runs.stop[v]);
     }
     // Mostly every voice runs the whole of begin..end: then every row is the same.
-    bool same = true;
-    alignas(64) std::array<std::int64_t, voice_count> row{};
+    r.same = true;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(mask & (1u << v))) continue;
-        same = same && runs.from[v] == r.begin && runs.stop[v] == r.end;
-        row[v] = -1;
+        r.same = r.same && runs.from[v] == r.begin && runs.stop[v] == r.end;
+        r.row[v] = -1;
     }
-    if (same) {
-        typedef std::int64_t Row __attribute__((vector_size(sizeof row)));
+    if (r.same) {
+        typedef std::int64_t Row __attribute__((vector_size(sizeof r.row)));
         Row pattern;
-        std::memcpy(&pattern, row.data(), sizeof row);
+        std::memcpy(&pattern, r.row.data(), sizeof r.row);
         for (std::size_t k = r.begin; k < r.end; ++k) {
-            std::memcpy(r.running.data() + k * voice_count, &pattern, sizeof pattern);
             std::int64_t* sounds = scratch_.sounds.data() + k * voice_count;
             Row now;
             std::memcpy(&now, sounds, sizeof now);

@@ -197,6 +197,10 @@ class DorvEngine {
     // voice in the mask.
     struct LaneRuns {
         alignas(64) std::array<std::int64_t, entries> running;
+        // Every voice of the mask runs the whole of begin..end: `row` is then the mask of every
+        // sample and `running` is not filled.
+        alignas(64) std::array<std::int64_t, voice_count> row{};
+        bool same = false;
         std::uint32_t mask = 0;
         std::size_t first = 0;
         std::size_t begin = 0;

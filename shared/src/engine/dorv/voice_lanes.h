@@ -4,7 +4,7 @@
 // VoiceFilter::process, operation for operation, so the results are the same bits.
 //
 // Layout: every per-sample row holds one value per voice (entry k x 16 + v for sample k). A lane
-// runs where its entry in `running` is -1 (0: it keeps its state and output).
+// runs where its entry in the run mask is -1 (0: it keeps its state and output).
 #pragma once
 
 #include <cmath>
@@ -39,6 +39,17 @@ template <typename T, typename E>
 [[gnu::always_inline]] inline void store(E* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
+
+// Where the lanes run: a row per sample (stride count), or the same row on every sample (0).
+struct RunMask {
+    const std::int64_t* rows;
+    std::size_t stride;
+
+    template <std::size_t W>
+    [[gnu::always_inline]] typename Pack<W>::I at(std::size_t k, std::size_t c) const {
+        return load<typename Pack<W>::I>(rows + k * stride + c);
+    }
+};
 
 // poly_blep: both polynomials, then the one that applies.
 template <std::size_t W>
@@ -208,7 +219,7 @@ struct MixRows {
 // c; `in` is the patch input, `ring` the ring modulation amount of the sample.
 template <std::size_t W, OscShape shape1, OscShape shape2>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
-                                              const std::int64_t* running, typename Pack<W>::D& p1,
+                                              RunMask running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
                                               const MixSettings& m, const MixRows& r,
                                               StackLanes* stacks, typename Pack<W>::D in,
@@ -217,7 +228,7 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
     const std::size_t e = k * count + c;
-    const auto on = load<typename Pack<W>::I>(running + e);
+    const auto on = running.at<W>(k, c);
     D d1;
     D d2;
     if (stacks != nullptr) {
@@ -264,7 +275,7 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
 template <std::size_t W, OscShape shape1, OscShape shape2>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
-                                       const std::int64_t* running, double* phase1, double* phase2,
+                                       RunMask running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
                                        StackLanes* stacks = nullptr) {
     using D = typename Pack<W>::D;
@@ -336,10 +347,9 @@ template <std::size_t W, VoiceFilter::Mode mode>
 // states held through the run, so that two chains overlap.
 template <std::size_t W, VoiceFilter::Mode mode>
 [[gnu::always_inline]] inline void filter(std::size_t begin, std::size_t end,
-                                          const std::int64_t* running, double* ic1, double* ic2,
+                                          RunMask running, double* ic1, double* ic2,
                                           const double* gain, double level, const FilterRows& r) {
     using D = typename Pack<W>::D;
-    using I = typename Pack<W>::I;
     for (std::size_t c = 0; c < count; c += 2 * W) {
         const std::size_t d = c + W;
         D s1c = load<D>(ic1 + c), s1d = load<D>(ic1 + d);
@@ -348,8 +358,8 @@ template <std::size_t W, VoiceFilter::Mode mode>
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t e = k * count;
             const std::size_t at = k * r.stride;
-            filter_sample<W, mode>(r, e + c, at + c, load<I>(running + e + c), s1c, s2c, gc, level);
-            filter_sample<W, mode>(r, e + d, at + d, load<I>(running + e + d), s1d, s2d, gd, level);
+            filter_sample<W, mode>(r, e + c, at + c, running.at<W>(k, c), s1c, s2c, gc, level);
+            filter_sample<W, mode>(r, e + d, at + d, running.at<W>(k, d), s1d, s2d, gd, level);
         }
         store(ic1 + c, s1c);
         store(ic1 + d, s1d);

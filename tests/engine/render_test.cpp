@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -210,6 +211,75 @@ TEST(Render, HeldChordSoundsAndReleasedChordDecaysToSilence) {
     EXPECT_EQ(after.peak(), 0.0);
     for (std::size_t v = 0; v < 16; ++v)
         EXPECT_FALSE(engine.voice(v).sounding());
+}
+
+// The engine renders in stretches of samples and splits them where a note starts or ends; how the
+// host cuts the audio into blocks must not change a single output bit. One-sample blocks never
+// split a stretch, so they are the reference. The scenarios keep all 16 voices busy while
+// arpeggiated notes steal voices inside stretches, releases end inside them, and the cutoff moves
+// on every sample (it runs for all voices side by side).
+TEST(Render, OutputBitsDoNotDependOnTheBlockSize) {
+    struct Case {
+        const char* name;
+        EngineParams params;
+    };
+    EngineParams arp;
+    arp.arp_on = true;
+    arp.arp_step = 1.0 / 6.0;
+    arp.arp_octaves = 4;
+    arp.vca_attack = 0.001;
+    arp.vca_release = 0.004;
+    EngineParams moving = arp;
+    moving.filter_mod = 1.5;
+    moving.filter_control = 3.0;
+    moving.control_rate = 3.0;
+    // Stereo gains are worked out per block (a voice given its place by the arpeggiator keeps
+    // the old one up to the next block), so the stereo case plays without it.
+    EngineParams stereo = moving;
+    stereo.arp_on = false;
+    stereo.pan = 0.3;
+    stereo.spread = 0.7;
+    EngineParams stacks = heavy_patch();
+    stacks.arp_on = true;
+    stacks.arp_step = 1.0 / 6.0;
+    const std::vector<Case> cases = {
+        {"arpeggio", arp}, {"moving cutoff", moving}, {"stereo", stereo}, {"super saw", stacks}};
+    for (const Case& c : cases) {
+        const auto render = [&](std::size_t block) {
+            DorvEngine engine(rate);
+            engine.set_params(c.params);
+            engine.set_transport(0.0, 400.0);
+            for (int n = 0; n < 15; ++n)
+                engine.voice_note_on(static_cast<std::uint8_t>(30 + 5 * n), 0.8);
+            for (std::uint8_t n : {48, 52, 55, 59})
+                engine.arp_note_on(n, 0.8);
+            std::vector<float> out;
+            std::vector<float> right;
+            std::vector<float> l(block), r(block);
+            std::mt19937 rng(7);
+            for (std::size_t done = 0; done < 24000; done += block) {
+                if (done % 1600 == 0) {  // the same samples at every block size below
+                    const auto key = [&] { return static_cast<std::uint8_t>(30 + 5 * (rng() % 15)); };
+                    engine.note_off(key());
+                    engine.voice_note_on(key(), 0.7);
+                }
+                engine.set_params(c.params);
+                engine.process_block(l, r);
+                out.insert(out.end(), l.begin(), l.end());
+                right.insert(right.end(), r.begin(), r.end());
+            }
+            out.insert(out.end(), right.begin(), right.end());
+            return out;
+        };
+        const std::vector<float> reference = render(1);
+        for (std::size_t block : {64, 100, 320}) {
+            const std::vector<float> got = render(block);
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < std::min(got.size(), reference.size()); ++i)
+                differ += std::memcmp(&got[i], &reference[i], sizeof(float)) != 0 ? 1 : 0;
+            EXPECT_EQ(differ, 0u) << c.name << ", blocks of " << block;
+        }
+    }
 }
 
 TEST(Render, EmptyCallChangesNothing) {

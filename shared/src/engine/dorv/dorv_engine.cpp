@@ -320,15 +320,22 @@ void DorvEngine::write_output(std::span<float> left, std::span<float> right) con
 
 void DorvEngine::render_voices(std::size_t begin, std::size_t end, const StretchControl& c) {
     if (begin >= end) return;
-    std::fill(scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
-              scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(end * voice_count),
-              std::int64_t{0});
     VoiceRuns runs;
+    const bool was_full = scratch_.full;
     for (const Voice& v : voices_)
         scratch_.full = scratch_.full && v.sounding() && v.fade_remaining == 0;
     step_envelopes(begin, end, runs);
     for (std::size_t v = 0; v < voice_count; ++v)
         scratch_.full = scratch_.full && runs.stop[v] == end && runs.ending[v] == Ending::none;
+    // The sounding marks are needed only once the stretch is not full: every voice sounded
+    // on the samples before this part then.
+    if (!scratch_.full) {
+        const auto row = [&](std::size_t k) {
+            return scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(k * voice_count);
+        };
+        if (was_full) std::fill(row(0), row(begin), std::int64_t{-1});
+        std::fill(row(begin), row(end), std::int64_t{0});
+    }
     std::uint32_t mask = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (runs.from[v] < runs.stop[v]) mask |= 1u << v;
@@ -425,7 +432,8 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     const bool steady = voice.pitch_settled && voice.cutoff_settled;
 
     // Glide and pitch modulation; the base frequency where the pitch moved.
-    if (!voice.pitch_settled) {
+    const bool moved_pitch = !voice.pitch_settled;
+    if (moved_pitch) {
         const std::size_t last = voice.pitch_static ? k + 1 : stop;
         const double base = (voice.note + p.tune) + p.bend;
         std::array<double, stretch>& pitch = exponent;  // reused before the cutoff stage
@@ -457,12 +465,9 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             f2[j] = voice.f2_hz;
         }
         voice.pitch_settled = voice.pitch_static;
-    } else {
-        for (std::size_t j = k; j < stop; ++j) {
-            f1[j] = voice.f1_hz;
-            f2[j] = voice.f2_hz;
-        }
     }
+    // A settled pitch fills f1 and f2 only where the samples below use them.
+    const bool settled_pitch = !moved_pitch;
 
     // The cutoff exponents; exp2, the cutoff and tan where they moved.
     std::size_t due = 0;
@@ -525,6 +530,12 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     }
     // Stacks as lanes with their coefficient rows written: nothing is left to do per sample.
     if (stacks && !plain && due == 0 && cutoff_done) return false;
+    if (settled_pitch) {
+        for (std::size_t j = k; j < stop; ++j) {
+            f1[j] = voice.f1_hz;
+            f2[j] = voice.f2_hz;
+        }
+    }
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
@@ -709,7 +720,7 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         r.same = r.same && runs.from[v] == r.begin && runs.stop[v] == r.end;
         r.row[v] = -1;
     }
-    if (r.same) {
+    if (r.same && !scratch_.full) {  // no marks while the stretch is full (render_voices)
         typedef std::int64_t Row __attribute__((vector_size(sizeof r.row)));
         Row pattern;
         std::memcpy(&pattern, r.row.data(), sizeof r.row);
@@ -720,7 +731,7 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             now |= pattern;
             std::memcpy(sounds, &now, sizeof now);
         }
-    } else {
+    } else if (!r.same) {
         std::fill(r.running.begin() + static_cast<std::ptrdiff_t>(r.begin * voice_count),
                   r.running.begin() + static_cast<std::ptrdiff_t>(r.end * voice_count),
                   std::int64_t{0});

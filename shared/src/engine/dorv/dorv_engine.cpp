@@ -223,36 +223,43 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         // notes), then the arpeggiator's clock. The voices render up to each sample on which the
         // arpeggiator starts or ends a note, so that the note takes effect on that sample.
         lfo_.run(c.lfo.data(), len);
+        double sh_phase = sh_phase_;
+        double sh_value = sh_value_;
         for (std::size_t k = 0; k < len; ++k) {
-            sh_phase_ += sh_increment;
-            if (sh_phase_ >= 1.0) {
-                sh_phase_ -= std::floor(sh_phase_);
-                sh_value_ = white_noise(noise_rng_);
+            sh_phase += sh_increment;
+            if (sh_phase >= 1.0) {
+                sh_phase -= std::floor(sh_phase);
+                sh_value = white_noise(noise_rng_);
             }
-            c.sample_hold[k] = sh_value_;
+            c.sample_hold[k] = sh_value;
         }
-        for (std::size_t k = 0; k < len; ++k) {
-            // A non-finite input sample would stay in the voice filters for good: it reads as 0.
-            const std::size_t i = first + k;
-            const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
-            const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-            c.external[k] = (left + right) * 0.5;
+        sh_phase_ = sh_phase;
+        sh_value_ = sh_value;
+        if (in_left.size() <= first && in_right.size() <= first) {
+            c.external.fill(0.0);  // no patch input in this stretch
+        } else {
+            for (std::size_t k = 0; k < len; ++k) {
+                // A non-finite input sample would stay in the voice filters for good: it reads
+                // as 0.
+                const std::size_t i = first + k;
+                const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
+                const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
+                c.external[k] = (left + right) * 0.5;
+            }
         }
         b.full = true;
         std::size_t rendered = 0;
-        if (arp_.idle()) {
-            arp_.advance(beats_per_sample, len);
-        } else {
-            for (std::size_t k = 0; k < len; ++k) {
-                const ArpTick tick = arp_.tick();
-                if (tick.release || tick.start) {
-                    render_voices(rendered, k, c);
-                    rendered = k;
-                    release_matching(tick.release);
-                    if (tick.start) voice_note_on(*tick.start, tick.velocity);
-                }
-                arp_.advance(beats_per_sample);
+        for (std::size_t k = arp_.skip_quiet(beats_per_sample, len); k < len;
+             k += arp_.skip_quiet(beats_per_sample, len - k)) {
+            const ArpTick tick = arp_.tick();
+            if (tick.release || tick.start) {
+                render_voices(rendered, k, c);
+                rendered = k;
+                release_matching(tick.release);
+                if (tick.start) voice_note_on(*tick.start, tick.velocity);
             }
+            arp_.advance(beats_per_sample);
+            ++k;
         }
         render_voices(rendered, len, c);
 

@@ -247,7 +247,8 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
                 c.external[k] = (left + right) * 0.5;
             }
         }
-        b.full = true;
+        b.all_sound = true;
+        b.unfaded = true;
         std::size_t rendered = 0;
         for (std::size_t k = arp_.skip_quiet(beats_per_sample, len); k < len;
              k += arp_.skip_quiet(beats_per_sample, len - k)) {
@@ -264,18 +265,26 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         render_voices(rendered, len, c);
 
         batch::tanh(b.out.data(), len * voice_count);
-        if (b.full) {
-            // Every fade factor is 1 and every voice sounds: the terms are out x gain.
-            for (std::size_t k = 0; k < len; ++k) {
-                double sum_left = 0.0;
-                double sum_right = 0.0;
-                for (std::size_t v = 0; v < voice_count; ++v) {
-                    const double out = b.out[k * voice_count + v];
-                    sum_left += out * gain_left[v];
-                    sum_right += out * gain_right[v];
+        if (b.all_sound) {
+            // Every voice sounds; without fades every fade factor is 1 and the terms are
+            // out x gain.
+            const auto sums = [&](auto faded) {
+                for (std::size_t k = 0; k < len; ++k) {
+                    double sum_left = 0.0;
+                    double sum_right = 0.0;
+                    for (std::size_t v = 0; v < voice_count; ++v) {
+                        const double out = faded(k * voice_count + v);
+                        sum_left += out * gain_left[v];
+                        sum_right += out * gain_right[v];
+                    }
+                    b.limited[2 * k] = sum_left * gain;
+                    b.limited[2 * k + 1] = sum_right * gain;
                 }
-                b.limited[2 * k] = sum_left * gain;
-                b.limited[2 * k + 1] = sum_right * gain;
+            };
+            if (b.unfaded) {
+                sums([&](std::size_t e) { return b.out[e]; });
+            } else {
+                sums([&](std::size_t e) { return b.fade[e] * b.out[e]; });
             }
             batch::tanh(b.limited.data(), 2 * len);
             write_output(out_left.subspan(first, len), out_right.subspan(first, len));
@@ -328,19 +337,23 @@ void DorvEngine::write_output(std::span<float> left, std::span<float> right) con
 void DorvEngine::render_voices(std::size_t begin, std::size_t end, const StretchControl& c) {
     if (begin >= end) return;
     VoiceRuns runs;
-    const bool was_full = scratch_.full;
-    for (const Voice& v : voices_)
-        scratch_.full = scratch_.full && v.sounding() && v.fade_remaining == 0;
+    const bool all_sounded = scratch_.all_sound;
+    for (const Voice& v : voices_) {
+        scratch_.all_sound = scratch_.all_sound && v.sounding();
+        scratch_.unfaded = scratch_.unfaded && v.fade_remaining == 0;
+    }
     step_envelopes(begin, end, runs);
-    for (std::size_t v = 0; v < voice_count; ++v)
-        scratch_.full = scratch_.full && runs.stop[v] == end && runs.ending[v] == Ending::none;
-    // The sounding marks are needed only once the stretch is not full: every voice sounded
-    // on the samples before this part then.
-    if (!scratch_.full) {
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        scratch_.all_sound =
+            scratch_.all_sound && runs.stop[v] == end && runs.ending[v] == Ending::none;
+    }
+    // The sounding marks are needed only once not every voice sounds through the stretch:
+    // every voice sounded on the samples before this part then.
+    if (!scratch_.all_sound) {
         const auto row = [&](std::size_t k) {
             return scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(k * voice_count);
         };
-        if (was_full) std::fill(row(0), row(begin), std::int64_t{-1});
+        if (all_sounded) std::fill(row(0), row(begin), std::int64_t{-1});
         std::fill(row(begin), row(end), std::int64_t{0});
     }
     std::uint32_t mask = 0;
@@ -362,11 +375,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
             steady |= 1u << v;
     }
-    if (steady != mask) {
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            if (steady & (1u << v)) fill_steady_rows(v, runs.from[v], runs.stop[v]);
-        }
-    }
+    if (steady != mask) fill_steady_rows(steady, runs);
     filter_voices(runs, mask, c, steady == mask, stacks);
     // A voice that hands over to its waiting note goes on with it after the sample of the
     // hand-over (rare: it runs on its own).
@@ -409,16 +418,19 @@ bool DorvEngine::stacks_as_lanes(std::uint32_t mask) const {
     return true;
 }
 
-void DorvEngine::fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop) {
+void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
     StretchBuffers& b = scratch_;
-    for (std::size_t k = from; k < stop; ++k) {
-        const std::size_t e = k * voice_count + v;
-        b.inc1[e] = b.steady_inc1[v];
-        b.inc2[e] = b.steady_inc2[v];
-        b.a1[e] = b.steady_a1[v];
-        b.a2[e] = b.steady_a2[v];
-        b.a3[e] = b.steady_a3[v];
-        b.k[e] = b.steady_k[v];
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if (!(voices & (1u << v))) continue;
+        for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
+            const std::size_t e = k * voice_count + v;
+            b.inc1[e] = b.steady_inc1[v];
+            b.inc2[e] = b.steady_inc2[v];
+            b.a1[e] = b.steady_a1[v];
+            b.a2[e] = b.steady_a2[v];
+            b.a3[e] = b.steady_a3[v];
+            b.k[e] = b.steady_k[v];
+        }
     }
 }
 
@@ -727,7 +739,7 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         r.same = r.same && runs.from[v] == r.begin && runs.stop[v] == r.end;
         r.row[v] = -1;
     }
-    if (r.same && !scratch_.full) {  // no marks while the stretch is full (render_voices)
+    if (r.same && !scratch_.all_sound) {  // no marks while every voice sounds (render_voices)
         typedef std::int64_t Row __attribute__((vector_size(sizeof r.row)));
         Row pattern;
         std::memcpy(&pattern, r.row.data(), sizeof r.row);

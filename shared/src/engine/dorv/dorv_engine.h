@@ -149,8 +149,10 @@ class DorvEngine {
         std::array<double, voice_count> steady_a3;
         std::array<double, voice_count> steady_k;
         std::array<double, 2 * stretch> limited;  // left and right, interleaved
-        // Every voice sounded through the whole stretch without a steal fade.
-        bool full = false;
+        // Every voice sounded through the whole stretch (so far); and none of them faded for a
+        // steal.
+        bool all_sound = false;
+        bool unfaded = false;
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
     // its waiting note on sample `stop` when `ending` says so.
@@ -185,8 +187,8 @@ class DorvEngine {
     // The stacks of the voices in the mask can run as lanes: stacks alone make the DCO signals
     // and every pitch is settled.
     bool stacks_as_lanes(std::uint32_t mask) const;
-    // The steady_* entries of voice v copied into the rows of samples from..stop-1.
-    void fill_steady_rows(std::size_t v, std::size_t from, std::size_t stop);
+    // The steady_* entries of the voices in the mask copied into the rows of their runs.
+    void fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs);
     // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
     // mixer too where the DCOs are plain; only the voices in `mask`.
     // `steady`: every voice in the mask is steady (prepare_voice); `stacks`: as prepare_voice.

@@ -83,27 +83,9 @@ LanePlan plan_lane(const Envelope& e, std::size_t n) {
     return plan;
 }
 
-// The first of the samples whose value would have ended the envelope's stage, or `end`.
-std::size_t first_crossing(const Envelope& e, EnvelopeStage check, const double* rows,
-                           std::size_t v, std::size_t begin, std::size_t end) {
-    // From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level
-    // never falls, a release's never rises, and a level past the threshold stays past it (below
-    // 2, or at 0 or above); a decay's distance to a sustain level in 0..1 never grows (each step
-    // lands between the level and the sustain level, or within an ulp of the latter): if the
-    // last value has not crossed, none has.
-    const bool in_range = e.level >= 0.0 && e.level <= 1.0;
-    const bool monotone = (check == EnvelopeStage::attack || check == EnvelopeStage::release ||
-                           (check == EnvelopeStage::decay && e.sustain >= 0.0 &&
-                            e.sustain <= 1.0 && e.decay_coef >= 0.0 && e.decay_coef <= 1.0)) &&
-                          in_range;
-    if (monotone && end > begin) {
-        const double last = rows[(end - 1) * DorvEngine::voice_count + v];
-        const double distance = last - e.sustain;
-        const bool crossed = check == EnvelopeStage::attack    ? last >= 0.995
-                             : check == EnvelopeStage::release ? last < 0.0001
-                                                               : distance < 0.001 && distance > -0.001;
-        if (!crossed) return end;
-    }
+// The first of the samples whose value ended the envelope's stage, or `end`, looking at each.
+std::size_t scan_crossing(const Envelope& e, EnvelopeStage check, const double* rows,
+                          std::size_t v, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
         const double level = rows[k * DorvEngine::voice_count + v];
         switch (check) {
@@ -123,6 +105,32 @@ std::size_t first_crossing(const Envelope& e, EnvelopeStage check, const double*
         }
     }
     return end;
+}
+
+// The first of the samples whose value would have ended the envelope's stage, or `end`.
+[[gnu::always_inline]] inline std::size_t first_crossing(const Envelope& e, EnvelopeStage check,
+                                                         const double* rows, std::size_t v,
+                                                         std::size_t begin, std::size_t end) {
+    if (check == EnvelopeStage::idle) return end;
+    // From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level
+    // never falls, a release's never rises, and a level past the threshold stays past it (below
+    // 2, or at 0 or above); a decay's distance to a sustain level in 0..1 never grows (each step
+    // lands between the level and the sustain level, or within an ulp of the latter): if the
+    // last value has not crossed, none has.
+    const bool in_range = e.level >= 0.0 && e.level <= 1.0;
+    const bool monotone = (check == EnvelopeStage::attack || check == EnvelopeStage::release ||
+                           (check == EnvelopeStage::decay && e.sustain >= 0.0 &&
+                            e.sustain <= 1.0 && e.decay_coef >= 0.0 && e.decay_coef <= 1.0)) &&
+                          in_range;
+    if (monotone && end > begin) {
+        const double last = rows[(end - 1) * DorvEngine::voice_count + v];
+        const double distance = last - e.sustain;
+        const bool crossed = check == EnvelopeStage::attack    ? last >= 0.995
+                             : check == EnvelopeStage::release ? last < 0.0001
+                                                               : distance < 0.001 && distance > -0.001;
+        if (!crossed) return end;
+    }
+    return scan_crossing(e, check, rows, v, begin, end);
 }
 
 // The counters of a stage that ran n samples without ending.

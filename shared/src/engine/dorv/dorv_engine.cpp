@@ -338,15 +338,20 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
     if (begin >= end) return;
     VoiceRuns runs;
     const bool all_sounded = scratch_.all_sound;
+    const bool plain_before = scratch_.all_sound && scratch_.unfaded;
     for (const Voice& v : voices_) {
         scratch_.all_sound = scratch_.all_sound && v.sounding();
         scratch_.unfaded = scratch_.unfaded && v.fade_remaining == 0;
     }
-    step_envelopes(begin, end, runs);
+    // While every voice sounds unfaded the sums do not read the fade factors (all 1).
+    const bool defer_fades = scratch_.all_sound && scratch_.unfaded;
+    step_envelopes(begin, end, runs, defer_fades);
     for (std::size_t v = 0; v < voice_count; ++v) {
         scratch_.all_sound =
             scratch_.all_sound && runs.stop[v] == end && runs.ending[v] == Ending::none;
     }
+    if (plain_before && !(scratch_.all_sound && scratch_.unfaded))
+        fill_unfaded(begin, defer_fades);
     // The sounding marks are needed only once not every voice sounds through the stretch:
     // every voice sounded on the samples before this part then.
     if (!scratch_.all_sound) {

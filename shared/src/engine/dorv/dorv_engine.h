@@ -153,6 +153,7 @@ class DorvEngine {
         // steal.
         bool all_sound = false;
         bool unfaded = false;
+        std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
     // its waiting note on sample `stop` when `ending` says so.
@@ -166,12 +167,18 @@ class DorvEngine {
     void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
     // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end
     // of run; then the same for one voice alone.
-    void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs);
+    // With `defer_fades` the fade factors of 1 of the voices that ran as lanes are not written:
+    // each voice's end of them is left in scratch_.unfaded_stop (fill_unfaded writes them).
+    void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs, bool defer_fades);
     void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
+    // Fade factors of 1 in the rows before `begin` of every voice, and from there up to each
+    // voice's scratch_.unfaded_stop when `deferred`.
+    void fill_unfaded(std::size_t begin, bool deferred);
     // The envelopes of the steady live voices as lanes; the others stay in `live` (returns how
     // many).
     template <std::size_t W>
-    std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, std::uint8_t* live,
+    std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, bool defer_fades,
+                                      std::uint8_t* live,
                                       std::size_t* from, std::size_t count);
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
     // coefficients. Returns true when the pitch and cutoff stay put through the run: then the

@@ -155,8 +155,12 @@ void set_lane(lanes::EnvelopeLanes& l, std::size_t v, const LanePlan& p, double 
 // how many there are.
 template <std::size_t W>
 [[gnu::always_inline]] inline std::size_t DorvEngine::step_steady_envelopes(
-    std::size_t begin, std::size_t end, std::uint8_t* live, std::size_t* from, std::size_t count) {
+    std::size_t begin, std::size_t end, bool defer_fades, std::uint8_t* live, std::size_t* from,
+    std::size_t count) {
     const std::size_t n = end - begin;
+    StretchBuffers& b = scratch_;
+    std::array<std::size_t, voice_count>& unfaded_stop = b.unfaded_stop;  // begin: none to fill
+    unfaded_stop.fill(begin);
     std::array<std::uint8_t, voice_count> lane_voices;
     std::size_t lane_count = 0;
     std::size_t rest = 0;
@@ -181,10 +185,7 @@ template <std::size_t W>
         ctrl_check[v] = c.check;
     }
     if (lane_count == 0) return count;
-    StretchBuffers& b = scratch_;
     lanes::envelope_runs<W>(begin, end, vca, ctrl, b.vca.data(), b.ctrl.data());
-    std::array<std::size_t, voice_count> unfaded_stop;  // begin: no fade factors of 1 to fill
-    unfaded_stop.fill(begin);
     for (std::size_t j = 0; j < lane_count; ++j) {
         const std::size_t v = lane_voices[j];
         Voice& voice = voices_[v];
@@ -221,7 +222,7 @@ template <std::size_t W>
         advance_counts(voice.vca_env, stop - begin);
         advance_counts(voice.ctrl_env, stop - begin);
         if (voice.fade_remaining == 0) {
-            unfaded_stop[v] = stop;  // filled below, row by row
+            unfaded_stop[v] = stop;  // filled by fill_unfaded, row by row
             continue;
         }
         const double length = static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
@@ -230,18 +231,30 @@ template <std::size_t W>
             b.fade[k * voice_count + v] = static_cast<double>(voice.fade_remaining) / length;
         }
     }
+    if (!defer_fades) fill_unfaded(begin, true);
+    return rest;
+}
+
+void DorvEngine::fill_unfaded(std::size_t begin, bool deferred) {
+    StretchBuffers& b = scratch_;
+    std::fill(b.fade.begin(), b.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
+              1.0);
+    if (!deferred) return;
+    std::size_t end = begin;
+    for (std::size_t v = 0; v < voice_count; ++v)
+        end = std::max(end, b.unfaded_stop[v]);
     for (std::size_t k = begin; k < end; ++k) {
         for (std::size_t v = 0; v < voice_count; ++v) {
             const std::size_t e = k * voice_count + v;
-            b.fade[e] = k < unfaded_stop[v] ? 1.0 : b.fade[e];
+            b.fade[e] = k < b.unfaded_stop[v] ? 1.0 : b.fade[e];
         }
     }
-    return rest;
 }
 
 // Sample by sample over all voices: the envelopes of different voices are independent chains
 // that the processor overlaps.
-DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs) {
+DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs,
+                                            bool defer_fades) {
     std::array<std::uint8_t, voice_count> live;
     std::array<std::size_t, voice_count> from;
     std::size_t count = 0;
@@ -257,13 +270,16 @@ DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, 
     if (count == 0) return;
     switch (lane_width()) {
         case 8:
-            count = step_steady_envelopes<8>(begin, end, live.data(), from.data(), count);
+            count = step_steady_envelopes<8>(begin, end, defer_fades, live.data(), from.data(),
+                                              count);
             break;
         case 4:
-            count = step_steady_envelopes<4>(begin, end, live.data(), from.data(), count);
+            count = step_steady_envelopes<4>(begin, end, defer_fades, live.data(), from.data(),
+                                              count);
             break;
         default:
-            count = step_steady_envelopes<2>(begin, end, live.data(), from.data(), count);
+            count = step_steady_envelopes<2>(begin, end, defer_fades, live.data(), from.data(),
+                                              count);
             break;
     }
     StretchBuffers& b = scratch_;

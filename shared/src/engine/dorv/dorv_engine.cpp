@@ -266,8 +266,14 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
 
         batch::tanh(b.out.data(), len * voice_count);
         if (b.all_sound) {
-            // Every voice sounds; without fades every fade factor is 1 and the terms are
-            // out x gain.
+            // Every voice sounds but the silent ones, which add +0 (a sum that starts at +0
+            // stays as it is; the gains are not negative); without fades every fade factor is 1
+            // and the terms are out x gain.
+            for (std::size_t v = 0; v < voice_count; ++v) {
+                if (!(b.silent & (1u << v))) continue;
+                for (std::size_t k = 0; k < len; ++k)
+                    b.out[k * voice_count + v] = 0.0;
+            }
             const auto sums = [&](auto faded) {
                 for (std::size_t k = 0; k < len; ++k) {
                     double sum_left = 0.0;
@@ -339,26 +345,39 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
     VoiceRuns runs;
     const bool all_sounded = scratch_.all_sound;
     const bool plain_before = scratch_.all_sound && scratch_.unfaded;
-    for (const Voice& v : voices_) {
-        scratch_.all_sound = scratch_.all_sound && v.sounding();
-        scratch_.unfaded = scratch_.unfaded && v.fade_remaining == 0;
+    if (begin == 0) {
+        scratch_.silent = 0;
+        for (std::size_t v = 0; v < voice_count; ++v)
+            scratch_.silent |= voices_[v].sounding() ? 0u : 1u << v;
+    }
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        const Voice& voice = voices_[v];
+        const bool silent = (scratch_.silent & (1u << v)) != 0;
+        scratch_.all_sound = scratch_.all_sound && voice.sounding() != silent;
+        scratch_.unfaded = scratch_.unfaded && voice.fade_remaining == 0;
     }
     // While every voice sounds unfaded the sums do not read the fade factors (all 1).
     const bool defer_fades = scratch_.all_sound && scratch_.unfaded;
     step_envelopes(begin, end, runs, defer_fades);
     for (std::size_t v = 0; v < voice_count; ++v) {
+        if (scratch_.silent & (1u << v)) continue;
         scratch_.all_sound =
             scratch_.all_sound && runs.stop[v] == end && runs.ending[v] == Ending::none;
     }
     if (plain_before && !(scratch_.all_sound && scratch_.unfaded))
         fill_unfaded(begin, defer_fades);
-    // The sounding marks are needed only once not every voice sounds through the stretch:
-    // every voice sounded on the samples before this part then.
+    // The sounding marks are needed only once the voices' runs are not whole: every voice but
+    // the silent ones sounded on the samples before this part then.
     if (!scratch_.all_sound) {
         const auto row = [&](std::size_t k) {
             return scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(k * voice_count);
         };
-        if (all_sounded) std::fill(row(0), row(begin), std::int64_t{-1});
+        if (all_sounded) {
+            for (std::size_t k = 0; k < begin; ++k) {
+                for (std::size_t v = 0; v < voice_count; ++v)
+                    scratch_.sounds[k * voice_count + v] = (scratch_.silent >> v) & 1u ? 0 : -1;
+            }
+        }
         std::fill(row(begin), row(end), std::int64_t{0});
     }
     std::uint32_t mask = 0;
@@ -744,7 +763,7 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         r.same = r.same && runs.from[v] == r.begin && runs.stop[v] == r.end;
         r.row[v] = -1;
     }
-    if (r.same && !scratch_.all_sound) {  // no marks while every voice sounds (render_voices)
+    if (r.same && !scratch_.all_sound) {  // no marks while the runs are whole (render_voices)
         typedef std::int64_t Row __attribute__((vector_size(sizeof r.row)));
         Row pattern;
         std::memcpy(&pattern, r.row.data(), sizeof r.row);

@@ -149,10 +149,11 @@ class DorvEngine {
         std::array<double, voice_count> steady_a3;
         std::array<double, voice_count> steady_k;
         std::array<double, 2 * stretch> limited;  // left and right, interleaved
-        // Every voice sounded through the whole stretch (so far); and none of them faded for a
-        // steal.
+        // Every voice sounded through the whole stretch so far, or (those in `silent`) through
+        // none of it; and none of them faded for a steal.
         bool all_sound = false;
         bool unfaded = false;
+        std::uint32_t silent = 0;
         std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to

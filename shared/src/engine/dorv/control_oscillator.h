@@ -24,40 +24,24 @@ struct ControlOscillator {
     // One sample: the bipolar value, the phase then advanced (the random step advances first and
     // draws a new value on the sample where its cycle restarts).
     double next_sample() {
-        if (shape == random_step) {
-            double q = phase + increment;
-            if (q >= 1.0) q -= 1.0;
-            const bool wrapped = q < phase;
-            phase = q;
-            if (wrapped) random_value = white_noise(random_rng);
-            return random_value;
-        }
         double value;
-        switch (shape) {
-            case sine:
-                value = std::sin(2.0 * 3.141592653589793 * phase);
-                break;
-            case square:
-                value = phase < 0.5 ? 1.0 : -1.0;
-                break;
-            case saw_up:
-                value = 2.0 * phase - 1.0;
-                break;
-            case saw_down:
-                value = 1.0 - 2.0 * phase;
-                break;
-            default:  // triangle, and any unknown code
-                value = 1.0 - 4.0 * std::fabs(phase - 0.5);
-                break;
-        }
-        phase += increment;
-        if (phase >= 1.0) phase -= 1.0;
+        run(&value, 1);
         return value;
     }
 
     // n samples of next_sample, the shape chosen once.
     void run(double* out, std::size_t n) {
         switch (shape) {
+            case random_step:
+                for (std::size_t k = 0; k < n; ++k) {
+                    double q = phase + increment;
+                    if (q >= 1.0) q -= 1.0;
+                    const bool wrapped = q < phase;
+                    phase = q;
+                    if (wrapped) random_value = white_noise(random_rng);
+                    out[k] = random_value;
+                }
+                break;
             case sine:
                 run_shape<sine>(out, n);
                 break;
@@ -70,12 +54,8 @@ struct ControlOscillator {
             case saw_down:
                 run_shape<saw_down>(out, n);
                 break;
-            case triangle:
+            default:  // triangle, and any unknown code
                 run_shape<triangle>(out, n);
-                break;
-            default:  // random step, and any unknown code
-                for (std::size_t k = 0; k < n; ++k)
-                    out[k] = next_sample();
                 break;
         }
     }

@@ -335,6 +335,9 @@ TEST(Render, RandomPatchesNotesAndBlocksMatchThePlainFormulas) {
         }
         EXPECT_LT(worst, 1e-6) << "seed " << seed;
         EXPECT_GT(peak, 0.001) << "seed " << seed;
+        // The noise generators advance on every sample a voice sounds, heard or not.
+        for (std::size_t v = 0; v < 16; ++v)
+            EXPECT_EQ(engine.voice(v).noise_rng, plain.voices[v].noise) << "seed " << seed;
     }
     EXPECT_GT(steals, 24u);  // the steal fades are covered
 }

@@ -640,7 +640,8 @@ template <std::size_t W>
         const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
                                    p.noise_sh,        p.patch_target,    first.noise_level,
                                    first.osc1_level,  first.osc2_level,  first.ext_level,
-                                   p.ring_mod,        p.ring_mod_lfo};
+                                   p.ring_mod,        p.ring_mod_lfo,
+                                   !p.noise_sh && first.noise_level == 0.0 && r.same};
         const lanes::MixRows rows{c.lfo.data(),
                                   c.sample_hold.data(),
                                   c.external.data(),

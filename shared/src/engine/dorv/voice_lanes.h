@@ -202,7 +202,42 @@ struct MixSettings {
     double ext_level;
     double ring_mod;
     double ring_mod_lfo;
+    // The noise is not in the mix and every lane runs all of the run or none of it: the
+    // generators then advance once for the whole run (noise_jump).
+    bool noise_later;
 };
+
+// xorshift_step is linear in the bits of the state: after[n][b] is the state n steps on from the
+// state with only bit b set, and the state n steps on from any state is the exclusive or of
+// those of its set bits.
+struct NoiseJump {
+    std::uint32_t after[65][32];
+};
+constexpr NoiseJump make_noise_jump() {
+    NoiseJump j{};
+    for (std::size_t b = 0; b < 32; ++b) {
+        std::uint32_t x = 1u << b;
+        for (std::size_t n = 0; n <= 64; ++n) {
+            j.after[n][b] = x;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+        }
+    }
+    return j;
+}
+inline constexpr NoiseJump noise_jump = make_noise_jump();
+
+// n steps (n <= 64) of every lane's generator.
+template <std::size_t W>
+[[gnu::always_inline]] inline typename Pack<W>::U noise_steps(typename Pack<W>::U x,
+                                                              std::size_t n) {
+    using U = typename Pack<W>::U;
+    U out{};
+    for (std::size_t b = 0; b < 32; ++b)
+        out ^= -((x >> static_cast<std::uint32_t>(b)) & 1u) & noise_jump.after[n][b];
+    return out;
+}
 
 // Per-sample inputs shared by all voices, and the rows the mixer reads and writes.
 struct MixRows {
@@ -239,7 +274,9 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
         d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
     }
     D noise_term{};
-    if (!m.noise_sh) {
+    if (m.noise_later) {
+        // Advanced after the run (mix).
+    } else if (!m.noise_sh) {
         U x = rng;
         x ^= x << 13;
         x ^= x >> 17;
@@ -291,6 +328,12 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
             const D in = D{} + r.external[k];
             mix_sample<W, shape1, shape2>(k, c, running, p1c, p2c, rc, m, r, stacks, in, ring);
             mix_sample<W, shape1, shape2>(k, d, running, p1d, p2d, rd, m, r, stacks, in, ring);
+        }
+        if (m.noise_later) {
+            using M = typename Pack<W>::M;
+            const std::size_t n = end - begin;
+            rc = __builtin_convertvector(running.at<W>(begin, c), M) ? noise_steps<W>(rc, n) : rc;
+            rd = __builtin_convertvector(running.at<W>(begin, d), M) ? noise_steps<W>(rd, n) : rd;
         }
         store(phase1 + c, p1c);
         store(phase1 + d, p1d);

@@ -673,10 +673,16 @@ template <std::size_t W>
             stack_lanes.scale = first.dcos.scale;
             stack_lanes.anti_alias = model.anti_alias;
         }
+        const bool plain_mix = m.plain_mix(r.stacks);
         const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
-            lanes::mix<W, shape1, shape2>(r.begin, r.end, run_mask, phase1.data(),
-                                          phase2.data(), rng.data(), m, rows,
-                                          r.stacks ? &stack_lanes : nullptr);
+            if (plain_mix) {
+                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, run_mask, phase1.data(),
+                                                    phase2.data(), rng.data(), m, rows, nullptr);
+            } else {
+                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, run_mask, phase1.data(),
+                                                     phase2.data(), rng.data(), m, rows,
+                                                     r.stacks ? &stack_lanes : nullptr);
+            }
         };
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
         const bool saw2 = first.dcos.shape2 == OscShape::saw;

@@ -205,6 +205,13 @@ struct MixSettings {
     // The noise is not in the mix and every lane runs all of the run or none of it: the
     // generators then advance once for the whole run (noise_jump).
     bool noise_later;
+
+    // No stacks, no band-limited edges, noise_later, the patch input on the external path and
+    // no ring modulation: the mixer is the sum of the levels alone.
+    bool plain_mix(bool stacks) const {
+        return !stacks && !anti_alias && noise_later && patch_target != 1 && patch_target != 2 &&
+               !(ring_mod > 0.0) && ring_mod_lfo == 0.0;
+    }
 };
 
 // xorshift_step is linear in the bits of the state: after[n][b] is the state n steps on from the
@@ -252,7 +259,7 @@ struct MixRows {
 
 // One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
 // c; `in` is the patch input, `ring` the ring modulation amount of the sample.
-template <std::size_t W, OscShape shape1, OscShape shape2>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
                                               RunMask running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
@@ -264,6 +271,20 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
     using M = typename Pack<W>::M;
     const std::size_t e = k * count + c;
     const auto on = running.at<W>(k, c);
+    if constexpr (plain) {
+        // The same operations as below for plain DCOs without band-limited edges, with the
+        // noise not in the mix, the patch input on the external path and no ring modulation.
+        const std::size_t at = k * r.stride + c;
+        const D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, false, on);
+        const D d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, false, on);
+        const D noise_term{};
+        store(r.mix + e,
+              noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * in);
+        (void)rng;
+        (void)stacks;
+        (void)ring;
+        return;
+    }
     D d1;
     D d2;
     if (stacks != nullptr) {
@@ -310,7 +331,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
-template <std::size_t W, OscShape shape1, OscShape shape2>
+// `plain`: as mix_sample, which MixSettings::plain_mix tells.
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
                                        RunMask running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
@@ -324,10 +346,14 @@ template <std::size_t W, OscShape shape1, OscShape shape2>
         U rc = load<U>(rng + c), rd = load<U>(rng + d);
         for (std::size_t k = begin; k < end; ++k) {
             const double ring =
-                clamp_low_first(m.ring_mod + m.ring_mod_lfo * (r.lfo[k] * 0.5 + 0.5), 0.0, 1.0);
+                plain ? 0.0
+                      : clamp_low_first(m.ring_mod + m.ring_mod_lfo * (r.lfo[k] * 0.5 + 0.5), 0.0,
+                                        1.0);
             const D in = D{} + r.external[k];
-            mix_sample<W, shape1, shape2>(k, c, running, p1c, p2c, rc, m, r, stacks, in, ring);
-            mix_sample<W, shape1, shape2>(k, d, running, p1d, p2d, rd, m, r, stacks, in, ring);
+            mix_sample<W, shape1, shape2, plain>(k, c, running, p1c, p2c, rc, m, r, stacks, in,
+                                                 ring);
+            mix_sample<W, shape1, shape2, plain>(k, d, running, p1d, p2d, rd, m, r, stacks, in,
+                                                 ring);
         }
         if (m.noise_later) {
             using M = typename Pack<W>::M;

@@ -76,12 +76,14 @@ struct Arpeggiator {
     // The per-sample clock; see the contract above. Inline: it runs on every sample.
     ArpTick tick();
     void advance(double beats) { beat_position += beats; }
+    // tick() gives nothing while this holds, and only tick() and advance() can change it.
+    bool idle() const { return !on || note_count_ == 0 || !playing; }
     // tick() then advance(beats) for each of the next samples, up to n, on which tick() would
     // give nothing (and change nothing); returns how many samples that was.
     std::size_t skip_quiet(double beats, std::size_t n) {
         double b = beat_position;
         std::size_t k = 0;
-        if (!on || note_count_ == 0 || !playing) {
+        if (idle()) {
             for (; k < n; ++k)
                 b += beats;
         } else {

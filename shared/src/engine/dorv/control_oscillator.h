@@ -25,12 +25,14 @@ struct ControlOscillator {
     // draws a new value on the sample where its cycle restarts).
     double next_sample() {
         double value;
-        run(&value, 1);
+        run(&value, 1, [](std::size_t) {});
         return value;
     }
 
-    // n samples of next_sample, the shape chosen once.
-    void run(double* out, std::size_t n) {
+    // n samples of next_sample, the shape chosen once; also(k) runs on each sample k too (other
+    // per-sample chains of the caller, so that they overlap with this one).
+    template <typename Also>
+    void run(double* out, std::size_t n, Also&& also) {
         switch (shape) {
             case random_step:
                 for (std::size_t k = 0; k < n; ++k) {
@@ -40,22 +42,23 @@ struct ControlOscillator {
                     phase = q;
                     if (wrapped) random_value = white_noise(random_rng);
                     out[k] = random_value;
+                    also(k);
                 }
                 break;
             case sine:
-                run_shape<sine>(out, n);
+                run_shape<sine>(out, n, also);
                 break;
             case square:
-                run_shape<square>(out, n);
+                run_shape<square>(out, n, also);
                 break;
             case saw_up:
-                run_shape<saw_up>(out, n);
+                run_shape<saw_up>(out, n, also);
                 break;
             case saw_down:
-                run_shape<saw_down>(out, n);
+                run_shape<saw_down>(out, n, also);
                 break;
             default:  // triangle, and any unknown code
-                run_shape<triangle>(out, n);
+                run_shape<triangle>(out, n, also);
                 break;
         }
     }
@@ -69,8 +72,8 @@ struct ControlOscillator {
     std::uint8_t shape = triangle;
 
   private:
-    template <Shape S>
-    void run_shape(double* out, std::size_t n) {
+    template <Shape S, typename Also>
+    void run_shape(double* out, std::size_t n, Also& also) {
         double p = phase;
         for (std::size_t k = 0; k < n; ++k) {
             if constexpr (S == sine) {
@@ -86,6 +89,7 @@ struct ControlOscillator {
             }
             p += increment;
             if (p >= 1.0) p -= 1.0;
+            also(k);
         }
         phase = p;
     }

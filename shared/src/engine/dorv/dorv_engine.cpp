@@ -222,16 +222,28 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         // The control path of the stretch: the shared values (none of them depends on the
         // notes), then the arpeggiator's clock. The voices render up to each sample on which the
         // arpeggiator starts or ends a note, so that the note takes effect on that sample.
-        lfo_.run(c.lfo.data(), len);
+        // The control oscillator, the sample-and-hold and an idle arpeggiator's clock are each a
+        // chain from sample to sample: in one loop they overlap.
         double sh_phase = sh_phase_;
         double sh_value = sh_value_;
-        for (std::size_t k = 0; k < len; ++k) {
+        const auto sample_hold = [&](std::size_t k) __attribute__((always_inline)) {
             sh_phase += sh_increment;
             if (sh_phase >= 1.0) {
                 sh_phase -= std::floor(sh_phase);
                 sh_value = white_noise(noise_rng_);
             }
             c.sample_hold[k] = sh_value;
+        };
+        const bool arp_idle = arp_.idle();
+        if (arp_idle) {
+            double beat = arp_.beat_position;
+            lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
+                sample_hold(k);
+                beat += beats_per_sample;  // Arpeggiator::advance
+            });
+            arp_.beat_position = beat;
+        } else {
+            lfo_.run(c.lfo.data(), len, sample_hold);
         }
         sh_phase_ = sh_phase;
         sh_value_ = sh_value;
@@ -250,7 +262,7 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         b.all_sound = true;
         b.unfaded = true;
         std::size_t rendered = 0;
-        for (std::size_t k = arp_.skip_quiet(beats_per_sample, len); k < len;
+        for (std::size_t k = arp_idle ? len : arp_.skip_quiet(beats_per_sample, len); k < len;
              k += arp_.skip_quiet(beats_per_sample, len - k)) {
             const ArpTick tick = arp_.tick();
             if (tick.release || tick.start) {

@@ -206,11 +206,11 @@ struct MixSettings {
     // generators then advance once for the whole run (noise_jump).
     bool noise_later;
 
-    // No stacks, no band-limited edges, noise_later, the patch input on the external path and
-    // no ring modulation: the mixer is the sum of the levels alone.
+    // No stacks, no band-limited edges, no noise in the mix, the patch input on the external
+    // path and no ring modulation: the mixer is the sum of the levels alone.
     bool plain_mix(bool stacks) const {
-        return !stacks && !anti_alias && noise_later && patch_target != 1 && patch_target != 2 &&
-               !(ring_mod > 0.0) && ring_mod_lfo == 0.0;
+        return !stacks && !anti_alias && noise_level == 0.0 && patch_target != 1 &&
+               patch_target != 2 && !(ring_mod > 0.0) && ring_mod_lfo == 0.0;
     }
 };
 
@@ -277,10 +277,16 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
         const std::size_t at = k * r.stride + c;
         const D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, false, on);
         const D d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, false, on);
+        if (!m.noise_later && !m.noise_sh) {
+            U x = rng;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            rng = __builtin_convertvector(on, M) ? x : rng;
+        }
         const D noise_term{};
         store(r.mix + e,
               noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * in);
-        (void)rng;
         (void)stacks;
         (void)ring;
         return;

@@ -239,11 +239,16 @@ TEST(Render, OutputBitsDoNotDependOnTheBlockSize) {
     stereo.arp_on = false;
     stereo.pan = 0.3;
     stereo.spread = 0.7;
+    // Gates of 1.25 ms: the arpeggiator's note ends inside the steal fade of the voice it took.
+    EngineParams short_gates = arp;
+    short_gates.arp_gate = 0.05;
+    short_gates.vca_release = 2.0;
     EngineParams stacks = heavy_patch();
     stacks.arp_on = true;
     stacks.arp_step = 1.0 / 6.0;
     const std::vector<Case> cases = {
-        {"arpeggio", arp}, {"moving cutoff", moving}, {"stereo", stereo}, {"super saw", stacks}};
+        {"arpeggio", arp},         {"moving cutoff", moving}, {"stereo", stereo},
+        {"short gates", short_gates}, {"super saw", stacks}};
     for (const Case& c : cases) {
         const auto render = [&](std::size_t block) {
             DorvEngine engine(rate);

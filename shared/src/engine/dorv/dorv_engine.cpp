@@ -376,8 +376,12 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
         scratch_.all_sound =
             scratch_.all_sound && runs.stop[v] == end && runs.ending[v] == Ending::none;
     }
-    if (plain_before && !(scratch_.all_sound && scratch_.unfaded))
-        fill_unfaded(begin, defer_fades);
+    if (plain_before && !(scratch_.all_sound && scratch_.unfaded)) {
+        // The parts before this one wrote no fade factors: all of them were 1.
+        std::fill(scratch_.fade.begin(),
+                  scratch_.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count), 1.0);
+        if (defer_fades) fill_unfaded_lanes(begin);
+    }
     // The sounding marks are needed only once the voices' runs are not whole: every voice but
     // the silent ones sounded on the samples before this part then.
     if (!scratch_.all_sound) {
@@ -521,8 +525,6 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
         }
         voice.pitch_settled = voice.pitch_static;
     }
-    // A settled pitch fills f1 and f2 only where the samples below use them.
-    const bool settled_pitch = !moved_pitch;
 
     // The cutoff exponents; exp2, the cutoff and tan where they moved.
     std::size_t due = 0;
@@ -585,7 +587,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     }
     // Stacks as lanes with their coefficient rows written: nothing is left to do per sample.
     if (stacks && !plain && due == 0 && cutoff_done) return false;
-    if (settled_pitch) {
+    if (!moved_pitch) {  // a settled pitch fills f1 and f2 only where they are read
         for (std::size_t j = k; j < stop; ++j) {
             f1[j] = voice.f1_hz;
             f2[j] = voice.f2_hz;

@@ -169,12 +169,11 @@ class DorvEngine {
     // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end
     // of run; then the same for one voice alone.
     // With `defer_fades` the fade factors of 1 of the voices that ran as lanes are not written:
-    // each voice's end of them is left in scratch_.unfaded_stop (fill_unfaded writes them).
+    // each voice's end of them is left in scratch_.unfaded_stop (fill_unfaded_lanes writes them).
     void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs, bool defer_fades);
     void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
-    // Fade factors of 1 in the rows before `begin` of every voice, and from there up to each
-    // voice's scratch_.unfaded_stop when `deferred`.
-    void fill_unfaded(std::size_t begin, bool deferred);
+    // Fade factors of 1 from row `begin` up to each voice's scratch_.unfaded_stop.
+    void fill_unfaded_lanes(std::size_t begin);
     // The envelopes of the steady live voices as lanes; the others stay in `live` (returns how
     // many).
     template <std::size_t W>

@@ -12,7 +12,6 @@
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/dorv_engine.h"
 #include "engine/dorv/lane_dispatch.h"
-#include "engine/dorv/voice_lanes.h"
 
 namespace dorv {
 

@@ -222,7 +222,7 @@ template <std::size_t W>
         advance_counts(voice.vca_env, stop - begin);
         advance_counts(voice.ctrl_env, stop - begin);
         if (voice.fade_remaining == 0) {
-            unfaded_stop[v] = stop;  // filled by fill_unfaded, row by row
+            unfaded_stop[v] = stop;  // filled by fill_unfaded_lanes, row by row
             continue;
         }
         const double length = static_cast<double>(std::max<std::uint64_t>(voice.fade_length, 1));
@@ -231,15 +231,12 @@ template <std::size_t W>
             b.fade[k * voice_count + v] = static_cast<double>(voice.fade_remaining) / length;
         }
     }
-    if (!defer_fades) fill_unfaded(begin, true);
+    if (!defer_fades) fill_unfaded_lanes(begin);
     return rest;
 }
 
-void DorvEngine::fill_unfaded(std::size_t begin, bool deferred) {
+void DorvEngine::fill_unfaded_lanes(std::size_t begin) {
     StretchBuffers& b = scratch_;
-    std::fill(b.fade.begin(), b.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count),
-              1.0);
-    if (!deferred) return;
     std::size_t end = begin;
     for (std::size_t v = 0; v < voice_count; ++v)
         end = std::max(end, b.unfaded_stop[v]);

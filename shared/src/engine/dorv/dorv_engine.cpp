@@ -488,7 +488,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     std::array<double, stretch> coef2;
     std::array<double, stretch> coef3;
     const EngineParams& p = voice.params;
-    const bool steady = voice.pitch_settled && voice.cutoff_settled;
+    bool steady = voice.pitch_settled && voice.cutoff_settled;
 
     // Glide and pitch modulation; the base frequency where the pitch moved.
     const bool moved_pitch = !voice.pitch_settled;
@@ -569,6 +569,14 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     const bool plain = voice.dcos.plain();
     if (stacks) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
     const bool in_lanes = plain || stacks;  // the mixer runs in filter_voices
+    if (!steady && !cutoff_done && in_lanes && voice.pitch_settled && voice.cutoff_settled) {
+        // Settled on the run's first sample (a new note at a static pitch and cutoff): its
+        // values hold through the run, as a steady voice's do.
+        if (due > 0)
+            voice.filter.commit_coefficients(p.filter_cutoff, exponent[k], voice.damping, args[0],
+                                             coef1[0], coef2[0], coef3[0]);
+        steady = true;
+    }
     // At a steady pitch the super-saw stacks run through the whole run at once.
     std::array<double, stretch> stack1;
     std::array<double, stretch> stack2;

@@ -78,19 +78,16 @@ struct Arpeggiator {
     void advance(double beats) { beat_position += beats; }
     // tick() gives nothing while this holds, and only tick() and advance() can change it.
     bool idle() const { return !on || note_count_ == 0 || !playing; }
-    // tick() then advance(beats) for each of the next samples, up to n, on which tick() would
-    // give nothing (and change nothing); returns how many samples that was.
-    std::size_t skip_quiet(double beats, std::size_t n) {
-        double b = beat_position;
-        std::size_t k = 0;
-        if (idle()) {
-            for (; k < n; ++k)
-                b += beats;
-        } else {
-            for (; k < n && !(b >= gate_off) && !(b >= next); ++k)
-                b += beats;
-        }
-        beat_position = b;
+    // The first of the samples from..n-1 on which tick() would give or change something, with
+    // beats[k] the beat position of sample k, never falling from sample to sample; n when there
+    // is none. (Always n while idle.)
+    std::size_t next_due(const double* beats, std::size_t from, std::size_t n) const {
+        if (idle() || from >= n) return n;
+        // A position at or past gate_off or next stays so: when the last is short of both, all are.
+        if (!(beats[n - 1] >= gate_off) && !(beats[n - 1] >= next)) return n;
+        std::size_t k = from;
+        while (k < n && !(beats[k] >= gate_off) && !(beats[k] >= next))
+            ++k;
         return k;
     }
 

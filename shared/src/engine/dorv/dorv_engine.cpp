@@ -222,7 +222,7 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         // The control path of the stretch: the shared values (none of them depends on the
         // notes), then the arpeggiator's clock. The voices render up to each sample on which the
         // arpeggiator starts or ends a note, so that the note takes effect on that sample.
-        // The control oscillator, the sample-and-hold and an idle arpeggiator's clock are each a
+        // The control oscillator, the sample-and-hold and the arpeggiator's clock are each a
         // chain from sample to sample: in one loop they overlap.
         double sh_phase = sh_phase_;
         double sh_value = sh_value_;
@@ -234,17 +234,14 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
             }
             c.sample_hold[k] = sh_value;
         };
-        const bool arp_idle = arp_.idle();
-        if (arp_idle) {
-            double beat = arp_.beat_position;
-            lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
-                sample_hold(k);
-                beat += beats_per_sample;  // Arpeggiator::advance
-            });
-            arp_.beat_position = beat;
-        } else {
-            lfo_.run(c.lfo.data(), len, sample_hold);
-        }
+        // The arpeggiator's clock advances by the same amount on every sample, whatever tick()
+        // does: the beat position of each sample is known before the ticks.
+        double beat = arp_.beat_position;
+        lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
+            sample_hold(k);
+            c.beat[k] = beat;
+            beat += beats_per_sample;  // Arpeggiator::advance
+        });
         sh_phase_ = sh_phase;
         sh_value_ = sh_value;
         if (in_left.size() <= first && in_right.size() <= first) {
@@ -262,8 +259,9 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         b.all_sound = true;
         b.unfaded = true;
         std::size_t rendered = 0;
-        for (std::size_t k = arp_idle ? len : arp_.skip_quiet(beats_per_sample, len); k < len;
-             k += arp_.skip_quiet(beats_per_sample, len - k)) {
+        for (std::size_t k = arp_.next_due(c.beat.data(), 0, len); k < len;
+             k = arp_.next_due(c.beat.data(), k + 1, len)) {
+            arp_.beat_position = c.beat[k];
             const ArpTick tick = arp_.tick();
             if (tick.release || tick.start) {
                 render_voices(rendered, k, c);
@@ -271,9 +269,8 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
                 release_matching(tick.release);
                 if (tick.start) voice_note_on(*tick.start, tick.velocity);
             }
-            arp_.advance(beats_per_sample);
-            ++k;
         }
+        arp_.beat_position = beat;
         render_voices(rendered, len, c);
 
         batch::tanh(b.out.data(), len * voice_count);
@@ -411,8 +408,14 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
     lane_cutoffs(runs, moving, c);
     std::uint32_t steady = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
-        if ((mask & (1u << v)) &&
-            prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
+        if (!(mask & (1u << v))) continue;
+        const Voice& voice = voices_[v];
+        if ((steady_current_ & (1u << v)) && voice.pitch_settled && voice.cutoff_settled &&
+            voice.dcos.plain()) {
+            steady |= 1u << v;
+            continue;
+        }
+        if (prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
             steady |= 1u << v;
     }
     if (steady != mask) fill_steady_rows(steady, runs);
@@ -591,8 +594,10 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
         b.steady_a2[v] = voice.filter.a2;
         b.steady_a3[v] = voice.filter.a3;
         b.steady_k[v] = voice.filter.k;
+        if (plain) steady_current_ |= 1u << v;
         if (in_lanes) return true;
     }
+    steady_current_ &= ~(1u << v);
     // Stacks as lanes with their coefficient rows written: nothing is left to do per sample.
     if (stacks && !plain && due == 0 && cutoff_done) return false;
     if (!moved_pitch) {  // a settled pitch fills f1 and f2 only where they are read

@@ -119,6 +119,7 @@ class DorvEngine {
         std::array<double, stretch> lfo;
         std::array<double, stretch> sample_hold;
         std::array<double, stretch> external;
+        std::array<double, stretch> beat;  // the arpeggiator's beat position
     };
     // Sample-major rows (entry k x voice_count + v) for the parts that run over all voices at
     // once; the per-voice parts write their samples into them.
@@ -234,6 +235,9 @@ class DorvEngine {
     std::array<double, voice_count> voice_pan_{};
     std::uint64_t next_stamp_ = 1;
     bool voice_params_current_ = true;  // the voices hold params_ (set_params may skip them)
+    // Plain-DCO voices whose steady_* entries were written by their last prepare_voice: while
+    // such a voice stays settled they still hold, and prepare_voice has nothing to do.
+    std::uint32_t steady_current_ = 0;
     double sh_phase_ = 1.0;
     double sh_value_ = 0.0;
     StretchControl control_;  // work space of process_block only

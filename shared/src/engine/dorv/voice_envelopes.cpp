@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/dorv/dorv_engine.h"
 #include "engine/dorv/lane_dispatch.h"
@@ -83,52 +84,92 @@ LanePlan plan_lane(const Envelope& e, std::size_t n) {
     return plan;
 }
 
+// Whether the value of sample k ended the envelope's stage.
+inline bool crossed(const Envelope& e, EnvelopeStage check, const double* rows, std::size_t v,
+                    std::size_t k) {
+    const double level = rows[k * DorvEngine::voice_count + v];
+    switch (check) {
+        case EnvelopeStage::attack:
+            return level >= 0.995;
+        case EnvelopeStage::decay: {
+            const double distance = level - e.sustain;
+            return distance < 0.001 && distance > -0.001;
+        }
+        case EnvelopeStage::release:
+            return level < 0.0001;
+        default:
+            return false;
+    }
+}
+
 // The first of the samples whose value ended the envelope's stage, or `end`, looking at each.
 std::size_t scan_crossing(const Envelope& e, EnvelopeStage check, const double* rows,
                           std::size_t v, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
-        const double level = rows[k * DorvEngine::voice_count + v];
-        switch (check) {
-            case EnvelopeStage::attack:
-                if (level >= 0.995) return k;
-                break;
-            case EnvelopeStage::decay: {
-                const double distance = level - e.sustain;
-                if (distance < 0.001 && distance > -0.001) return k;
-                break;
-            }
-            case EnvelopeStage::release:
-                if (level < 0.0001) return k;
-                break;
-            default:
-                return end;
-        }
+        if (crossed(e, check, rows, v, k)) return k;
     }
     return end;
 }
+
+// From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level never
+// falls, a release's never rises, and a level past the threshold stays past it (below 2, or at 0
+// or above); a decay's distance to a sustain level in 0..1 never grows (each step lands between
+// the level and the sustain level, or within an ulp of the latter): once a value has crossed,
+// all later ones have. So the last value says whether any has, and the first that has is found
+// by halving.
+inline bool monotone(const Envelope& e, EnvelopeStage check) {
+    const bool in_range = e.level >= 0.0 && e.level <= 1.0;
+    return (check == EnvelopeStage::attack || check == EnvelopeStage::release ||
+            (check == EnvelopeStage::decay && e.sustain >= 0.0 && e.sustain <= 1.0 &&
+             e.decay_coef >= 0.0 && e.decay_coef <= 1.0)) &&
+           in_range;
+}
+
+// The test of a lane's last value that says whether its envelope's stage ended within the run
+// (NaN thresholds: no test). Where the last value cannot say, every sample is looked at.
+struct LastValueTests {
+    std::array<double, DorvEngine::voice_count> at_least;  // attack
+    std::array<double, DorvEngine::voice_count> below;     // release
+    std::array<double, DorvEngine::voice_count> sustain;   // decay: within 0.001 of it
+
+    void set(std::size_t v, const Envelope& e, EnvelopeStage check, bool& look_at_each) {
+        constexpr double none = std::numeric_limits<double>::quiet_NaN();
+        at_least[v] = none;
+        below[v] = none;
+        sustain[v] = none;
+        if (check == EnvelopeStage::idle) return;
+        if (!monotone(e, check)) {
+            look_at_each = true;
+            return;
+        }
+        if (check == EnvelopeStage::attack) at_least[v] = 0.995;
+        if (check == EnvelopeStage::release) below[v] = 0.0001;
+        if (check == EnvelopeStage::decay) sustain[v] = e.sustain;
+    }
+    bool crossed(std::size_t v, double last) const {
+        const double distance = last - sustain[v];
+        return (last >= at_least[v]) | (last < below[v]) | ((distance < 0.001) & (distance > -0.001));
+    }
+};
 
 // The first of the samples whose value would have ended the envelope's stage, or `end`.
 [[gnu::always_inline]] inline std::size_t first_crossing(const Envelope& e, EnvelopeStage check,
                                                          const double* rows, std::size_t v,
                                                          std::size_t begin, std::size_t end) {
     if (check == EnvelopeStage::idle) return end;
-    // From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level
-    // never falls, a release's never rises, and a level past the threshold stays past it (below
-    // 2, or at 0 or above); a decay's distance to a sustain level in 0..1 never grows (each step
-    // lands between the level and the sustain level, or within an ulp of the latter): if the
-    // last value has not crossed, none has.
-    const bool in_range = e.level >= 0.0 && e.level <= 1.0;
-    const bool monotone = (check == EnvelopeStage::attack || check == EnvelopeStage::release ||
-                           (check == EnvelopeStage::decay && e.sustain >= 0.0 &&
-                            e.sustain <= 1.0 && e.decay_coef >= 0.0 && e.decay_coef <= 1.0)) &&
-                          in_range;
-    if (monotone && end > begin) {
-        const double last = rows[(end - 1) * DorvEngine::voice_count + v];
-        const double distance = last - e.sustain;
-        const bool crossed = check == EnvelopeStage::attack    ? last >= 0.995
-                             : check == EnvelopeStage::release ? last < 0.0001
-                                                               : distance < 0.001 && distance > -0.001;
-        if (!crossed) return end;
+    if (monotone(e, check) && end > begin) {
+        if (!crossed(e, check, rows, v, end - 1)) return end;
+        std::size_t low = begin;
+        std::size_t high = end - 1;  // crossed
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (crossed(e, check, rows, v, mid)) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        return low;
     }
     return scan_crossing(e, check, rows, v, begin, end);
 }
@@ -168,6 +209,9 @@ template <std::size_t W>
     lanes::EnvelopeLanes ctrl{};
     std::array<EnvelopeStage, voice_count> vca_check{};
     std::array<EnvelopeStage, voice_count> ctrl_check{};
+    LastValueTests vca_tests;
+    LastValueTests ctrl_tests;
+    std::uint32_t look_at_each = 0;
     for (std::size_t j = 0; j < count; ++j) {
         const std::size_t v = live[j];
         const Voice& voice = voices_[v];
@@ -183,6 +227,10 @@ template <std::size_t W>
         set_lane(ctrl, v, c, voice.ctrl_env.level);
         vca_check[v] = a.check;
         ctrl_check[v] = c.check;
+        bool each = false;
+        vca_tests.set(v, voice.vca_env, a.check, each);
+        ctrl_tests.set(v, voice.ctrl_env, c.check, each);
+        look_at_each |= static_cast<std::uint32_t>(each) << v;
     }
     if (lane_count == 0) return count;
     lanes::envelope_runs<W>(begin, end, vca, ctrl, b.vca.data(), b.ctrl.data());
@@ -197,8 +245,9 @@ template <std::size_t W>
         std::size_t stop = end;
         double vca_level = vca.level[v];
         double ctrl_level = ctrl.level[v];
-        const bool checks =
-            vca_check[v] != EnvelopeStage::idle || ctrl_check[v] != EnvelopeStage::idle;
+        // The lanes' levels are their last samples' values.
+        const bool checks = ((look_at_each >> v) & 1u) | vca_tests.crossed(v, vca_level) |
+                            ctrl_tests.crossed(v, ctrl_level);
         if (checks || fade_end < end) {
             stop = std::min(
                 {fade_end,

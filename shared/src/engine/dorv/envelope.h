@@ -27,6 +27,11 @@ struct Envelope {
     static constexpr double default_decay = 0.35;
     static constexpr double default_sustain = 0.45;
     static constexpr double default_release = 0.25;
+    // Where a stage ends: an attack at attack_end or above, a decay within sustain_window of the
+    // sustain level, a release below release_end.
+    static constexpr double attack_end = 0.995;
+    static constexpr double sustain_window = 0.001;
+    static constexpr double release_end = 0.0001;
 
     explicit Envelope(double sample_rate = 44100.0);
 
@@ -91,7 +96,7 @@ inline EnvelopeSample Envelope::next_sample() {
             return {0.0, false};
         case EnvelopeStage::attack:
             level += (1.0 - level) * attack_coef;
-            if (level >= 0.995) {
+            if (level >= attack_end) {
                 level = 1.0;
                 if (hold > 0.0) {
                     hold_count = hold_samples;
@@ -113,7 +118,7 @@ inline EnvelopeSample Envelope::next_sample() {
         case EnvelopeStage::decay: {
             level += (sustain - level) * decay_coef;
             const double distance = level - sustain;
-            if (distance < 0.001 && distance > -0.001) {
+            if (distance < sustain_window && distance > -sustain_window) {
                 level = sustain;
                 stage = EnvelopeStage::sustain;
                 repeat_count = repeat_samples;
@@ -133,7 +138,7 @@ inline EnvelopeSample Envelope::next_sample() {
             return {level, false};
         case EnvelopeStage::release:
             level += (0.0 - level) * release_coef;
-            if (level < 0.0001) {
+            if (level < release_end) {
                 level = 0.0;
                 stage = EnvelopeStage::idle;
                 return {0.0, true};

@@ -90,13 +90,13 @@ inline bool crossed(const Envelope& e, EnvelopeStage check, const double* rows, 
     const double level = rows[k * DorvEngine::voice_count + v];
     switch (check) {
         case EnvelopeStage::attack:
-            return level >= 0.995;
+            return level >= Envelope::attack_end;
         case EnvelopeStage::decay: {
             const double distance = level - e.sustain;
-            return distance < 0.001 && distance > -0.001;
+            return distance < Envelope::sustain_window && distance > -Envelope::sustain_window;
         }
         case EnvelopeStage::release:
-            return level < 0.0001;
+            return level < Envelope::release_end;
         default:
             return false;
     }
@@ -130,7 +130,7 @@ inline bool monotone(const Envelope& e, EnvelopeStage check) {
 struct LastValueTests {
     std::array<double, DorvEngine::voice_count> at_least;  // attack
     std::array<double, DorvEngine::voice_count> below;     // release
-    std::array<double, DorvEngine::voice_count> sustain;   // decay: within 0.001 of it
+    std::array<double, DorvEngine::voice_count> sustain;   // decay: within the window of it
 
     void set(std::size_t v, const Envelope& e, EnvelopeStage check, bool& look_at_each) {
         constexpr double none = std::numeric_limits<double>::quiet_NaN();
@@ -142,13 +142,14 @@ struct LastValueTests {
             look_at_each = true;
             return;
         }
-        if (check == EnvelopeStage::attack) at_least[v] = 0.995;
-        if (check == EnvelopeStage::release) below[v] = 0.0001;
+        if (check == EnvelopeStage::attack) at_least[v] = Envelope::attack_end;
+        if (check == EnvelopeStage::release) below[v] = Envelope::release_end;
         if (check == EnvelopeStage::decay) sustain[v] = e.sustain;
     }
     bool crossed(std::size_t v, double last) const {
         const double distance = last - sustain[v];
-        return (last >= at_least[v]) | (last < below[v]) | ((distance < 0.001) & (distance > -0.001));
+        return (last >= at_least[v]) | (last < below[v]) |
+               ((distance < Envelope::sustain_window) & (distance > -Envelope::sustain_window));
     }
 };
 

@@ -84,33 +84,6 @@ LanePlan plan_lane(const Envelope& e, std::size_t n) {
     return plan;
 }
 
-// Whether the value of sample k ended the envelope's stage.
-inline bool crossed(const Envelope& e, EnvelopeStage check, const double* rows, std::size_t v,
-                    std::size_t k) {
-    const double level = rows[k * DorvEngine::voice_count + v];
-    switch (check) {
-        case EnvelopeStage::attack:
-            return level >= Envelope::attack_end;
-        case EnvelopeStage::decay: {
-            const double distance = level - e.sustain;
-            return distance < Envelope::sustain_window && distance > -Envelope::sustain_window;
-        }
-        case EnvelopeStage::release:
-            return level < Envelope::release_end;
-        default:
-            return false;
-    }
-}
-
-// The first of the samples whose value ended the envelope's stage, or `end`, looking at each.
-std::size_t scan_crossing(const Envelope& e, EnvelopeStage check, const double* rows,
-                          std::size_t v, std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-        if (crossed(e, check, rows, v, k)) return k;
-    }
-    return end;
-}
-
 // From a level in 0..1 and at a step factor in 0..1 (as all of them are), an attack's level never
 // falls, a release's never rises, and a level past the threshold stays past it (below 2, or at 0
 // or above); a decay's distance to a sustain level in 0..1 never grows (each step lands between
@@ -125,46 +98,48 @@ inline bool monotone(const Envelope& e, EnvelopeStage check) {
            in_range;
 }
 
-// The test of a lane's last value that says whether its envelope's stage ended within the run
-// (NaN thresholds: no test). Where the last value cannot say, every sample is looked at.
-struct LastValueTests {
+// The thresholds at which the lanes' envelope stages end (NaN: none), and which lanes' last value
+// says whether theirs ended within the run.
+struct StageEnds {
     std::array<double, DorvEngine::voice_count> at_least;  // attack
     std::array<double, DorvEngine::voice_count> below;     // release
     std::array<double, DorvEngine::voice_count> sustain;   // decay: within the window of it
+    std::uint32_t tested = 0;   // lanes with a threshold
+    std::uint32_t by_last = 0;  // of those, the lanes whose last value decides
 
-    void set(std::size_t v, const Envelope& e, EnvelopeStage check, bool& look_at_each) {
+    void set(std::size_t v, const Envelope& e, EnvelopeStage check) {
         constexpr double none = std::numeric_limits<double>::quiet_NaN();
-        at_least[v] = none;
-        below[v] = none;
-        sustain[v] = none;
+        at_least[v] = check == EnvelopeStage::attack ? Envelope::attack_end : none;
+        below[v] = check == EnvelopeStage::release ? Envelope::release_end : none;
+        sustain[v] = check == EnvelopeStage::decay ? e.sustain : none;
         if (check == EnvelopeStage::idle) return;
-        if (!monotone(e, check)) {
-            look_at_each = true;
-            return;
-        }
-        if (check == EnvelopeStage::attack) at_least[v] = Envelope::attack_end;
-        if (check == EnvelopeStage::release) below[v] = Envelope::release_end;
-        if (check == EnvelopeStage::decay) sustain[v] = e.sustain;
+        tested |= 1u << v;
+        if (monotone(e, check)) by_last |= 1u << v;
     }
-    bool crossed(std::size_t v, double last) const {
-        const double distance = last - sustain[v];
-        return (last >= at_least[v]) | (last < below[v]) |
+    // Whether a value of lane v ended its stage.
+    bool crossed(std::size_t v, double level) const {
+        const double distance = level - sustain[v];
+        return (level >= at_least[v]) | (level < below[v]) |
                ((distance < Envelope::sustain_window) & (distance > -Envelope::sustain_window));
     }
-};
-
-// The first of the samples whose value would have ended the envelope's stage, or `end`.
-[[gnu::always_inline]] inline std::size_t first_crossing(const Envelope& e, EnvelopeStage check,
-                                                         const double* rows, std::size_t v,
-                                                         std::size_t begin, std::size_t end) {
-    if (check == EnvelopeStage::idle) return end;
-    if (monotone(e, check) && end > begin) {
-        if (!crossed(e, check, rows, v, end - 1)) return end;
+    // The first of the samples whose value would have ended lane v's stage, or `end`.
+    std::size_t first(std::size_t v, const double* rows, std::size_t begin, std::size_t end) const {
+        if (!((tested >> v) & 1u)) return end;
+        const auto at = [&](std::size_t k) {
+            return crossed(v, rows[k * DorvEngine::voice_count + v]);
+        };
+        if (!((by_last >> v) & 1u)) {
+            for (std::size_t k = begin; k < end; ++k) {
+                if (at(k)) return k;
+            }
+            return end;
+        }
+        if (end == begin || !at(end - 1)) return end;
         std::size_t low = begin;
         std::size_t high = end - 1;  // crossed
         while (low < high) {
             const std::size_t mid = low + (high - low) / 2;
-            if (crossed(e, check, rows, v, mid)) {
+            if (at(mid)) {
                 high = mid;
             } else {
                 low = mid + 1;
@@ -172,8 +147,7 @@ struct LastValueTests {
         }
         return low;
     }
-    return scan_crossing(e, check, rows, v, begin, end);
-}
+};
 
 // The counters of a stage that ran n samples without ending.
 void advance_counts(Envelope& e, std::size_t n) {
@@ -208,11 +182,8 @@ template <std::size_t W>
     std::size_t rest = 0;
     lanes::EnvelopeLanes vca{};
     lanes::EnvelopeLanes ctrl{};
-    std::array<EnvelopeStage, voice_count> vca_check{};
-    std::array<EnvelopeStage, voice_count> ctrl_check{};
-    LastValueTests vca_tests;
-    LastValueTests ctrl_tests;
-    std::uint32_t look_at_each = 0;
+    StageEnds vca_ends;
+    StageEnds ctrl_ends;
     for (std::size_t j = 0; j < count; ++j) {
         const std::size_t v = live[j];
         const Voice& voice = voices_[v];
@@ -226,15 +197,14 @@ template <std::size_t W>
         lane_voices[lane_count++] = static_cast<std::uint8_t>(v);
         set_lane(vca, v, a, voice.vca_env.level);
         set_lane(ctrl, v, c, voice.ctrl_env.level);
-        vca_check[v] = a.check;
-        ctrl_check[v] = c.check;
-        bool each = false;
-        vca_tests.set(v, voice.vca_env, a.check, each);
-        ctrl_tests.set(v, voice.ctrl_env, c.check, each);
-        look_at_each |= static_cast<std::uint32_t>(each) << v;
+        vca_ends.set(v, voice.vca_env, a.check);
+        ctrl_ends.set(v, voice.ctrl_env, c.check);
     }
     if (lane_count == 0) return count;
     lanes::envelope_runs<W>(begin, end, vca, ctrl, b.vca.data(), b.ctrl.data());
+    // Lanes whose every sample must be looked at.
+    const std::uint32_t look_at_each =
+        (vca_ends.tested & ~vca_ends.by_last) | (ctrl_ends.tested & ~ctrl_ends.by_last);
     for (std::size_t j = 0; j < lane_count; ++j) {
         const std::size_t v = lane_voices[j];
         Voice& voice = voices_[v];
@@ -247,13 +217,13 @@ template <std::size_t W>
         double vca_level = vca.level[v];
         double ctrl_level = ctrl.level[v];
         // The lanes' levels are their last samples' values.
-        const bool checks = ((look_at_each >> v) & 1u) | vca_tests.crossed(v, vca_level) |
-                            ctrl_tests.crossed(v, ctrl_level);
+        const bool checks = ((look_at_each >> v) & 1u) | vca_ends.crossed(v, vca_level) |
+                            ctrl_ends.crossed(v, ctrl_level);
         if (checks || fade_end < end) {
             stop = std::min(
                 {fade_end,
-                 first_crossing(voice.vca_env, vca_check[v], b.vca.data(), v, begin, fade_end),
-                 first_crossing(voice.ctrl_env, ctrl_check[v], b.ctrl.data(), v, begin, fade_end)});
+                 vca_ends.first(v, b.vca.data(), begin, fade_end),
+                 ctrl_ends.first(v, b.ctrl.data(), begin, fade_end)});
             if (stop > begin) {
                 // The level after the last lane sample is that sample's value.
                 vca_level = b.vca[(stop - 1) * voice_count + v];

@@ -86,6 +86,34 @@ TEST(NoteHandling, KeyPressedAgainUnderThePedalIsNotCutByIt) {
     EXPECT_EQ(f.held(), (Notes{60}));
 }
 
+// A key the pedal held before the arpeggiator was switched on was released by the switch;
+// lifting the pedal afterwards leaves the same note alone when the arpeggiator plays it, held
+// down or latched.
+TEST(NoteHandling, PedalLiftedAfterTheArpSwitchKeepsTheArpeggiatedNote) {
+    for (const bool latched : {false, true}) {
+        SCOPED_TRACE(latched);
+        PluginFixture f;
+        f.transport.playing = true;
+        f.run(64, {cc(64, 1.0f), note_on(60), note_off(60)});
+        f.set("arp_on", 1.0f);
+        f.set("arp_latch", latched ? 1.0f : 0.0f);
+        f.run(64);
+        if (latched) {
+            f.run(64, {note_on(60), note_off(60)});
+        } else {
+            f.run(64, {note_on(60)});
+        }
+        for (int i = 0; i < 400 && f.plugin.engine().arpeggiator().sounding != 60; ++i)
+            f.run(64);
+        ASSERT_EQ(f.plugin.engine().arpeggiator().sounding, 60);
+        f.run(64, {cc(64, 0.0f)});
+        EXPECT_TRUE(f.plugin.sustained_notes().empty());
+        EXPECT_EQ(f.held(), (Notes{60}));
+        EXPECT_EQ(f.sounding(60), 1);
+        EXPECT_EQ(f.releasing(60), 0);
+    }
+}
+
 TEST(NoteHandling, AllNotesOffKeepsThePedal) {
     PluginFixture f;
     f.run(64, {cc(64, 1.0f), note_on(60), note_on(64), note_off(60, 16), cc(123, 0.0f, 32)});

@@ -117,6 +117,20 @@ TEST(Process, BypassSilencesAndForgets) {
     EXPECT_EQ(f.sounding(72), 1);
 }
 
+// Keys released during bypass must not come back when it ends: the voices are silenced, not
+// left frozen in a release that resumes with the first rendered block.
+TEST(Process, NotesReleasedDuringBypassStaySilentAfterIt) {
+    PluginFixture f;
+    f.run(512, {note_on(60), note_on(64)});
+    ASSERT_EQ(f.voice_count(), 2u);
+    f.set("bypass", 1.0f);
+    f.run(512, {note_off(60), note_off(64)});
+    f.set("bypass", 0.0f);
+    f.run(512);
+    EXPECT_EQ(f.first_sound(), f.left.size());
+    EXPECT_EQ(f.voice_count(), 0u);
+}
+
 TEST(Process, BypassFillsEveryChannel) {
     PluginFixture f;
     f.set("bypass", 1.0f);

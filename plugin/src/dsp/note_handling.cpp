@@ -65,6 +65,10 @@ void SynthPlugin::all_notes_off() {
 
 void SynthPlugin::release_sustained() {
     sustain_ = false;
+    // With the arpeggiator on, the notes listed were held from before it was switched on: the
+    // switch released their voices and cleared the display. The same note shown or sounding
+    // now is the arpeggiator's and must not be taken away.
+    if (params_->arp_on.value()) sustained_notes_.clear();
     for (const std::uint8_t note : sustained_notes_) {
         shared_.held_notes->remove(note);
         engine_.note_off(note);

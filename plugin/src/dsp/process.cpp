@@ -133,6 +133,9 @@ void SynthPlugin::process(fw::OutputChannels outputs, fw::AuxInputs aux,
 void SynthPlugin::process_bypassed(fw::OutputChannels outputs,
                                    std::span<const fw::NoteEvent> events) {
     all_notes_off();
+    // Nothing is rendered during bypass, so a release would stand still at its level and
+    // resume (with a jump) when bypass ends: the voices end here instead.
+    engine_.silence_voices();
     // Nothing sounds, but the pedal and the bend keep their state, so a pedal lifted during
     // bypass does not hold the keys released after it.
     for (const fw::NoteEvent& event : events) {

@@ -52,8 +52,7 @@ bool DorvEngine::set_sample_rate(double sample_rate) {
 }
 
 void DorvEngine::reset() {
-    for (Voice& v : voices_)
-        v.clear();
+    silence_voices();
     lfo_.phase = 0.0;
     noise_rng_ = noise_seed;
     sh_phase_ = 1.0;
@@ -139,6 +138,11 @@ void DorvEngine::release_all() {
         v.release();
         v.pending_note.reset();
     }
+}
+
+void DorvEngine::silence_voices() {
+    for (Voice& v : voices_)
+        v.clear();
 }
 
 std::uint32_t DorvEngine::active_voices() const {

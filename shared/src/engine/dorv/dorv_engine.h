@@ -59,6 +59,9 @@ class DorvEngine {
     void note_off(std::uint8_t note);
     // Releases every voice (pending steal notes are dropped); nothing is cut off.
     void release_all();
+    // Ends every voice at once: envelopes cleared, no pending note, not active. The
+    // arpeggiator, transport and control oscillator are left alone.
+    void silence_voices();
     // Voices that are active with a non-idle VCA envelope, 0..16.
     std::uint32_t active_voices() const;
 

@@ -437,6 +437,12 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         fs::create_directories(dir);
         fs::permissions(dir, fs::perms::all);  // the unprivileged child writes here
         const fs::path path = c.setup(dir);
+        // What the unprivileged child finds is its own, as a user's bank is.
+        if (::geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+            }
+        }
         const bool was_link = fs::is_symlink(path);
         const fs::perms mode = fs::status(path).permissions();
 
@@ -494,15 +500,37 @@ TEST_F(TempDir, OutOfMemoryGivesTheEmptyBank) {
     EXPECT_GT(fs::file_size(path), 20u << 20);
 }
 
+// A save keeps who may read the bank; a bank its owner made read-only stays as it is, and the
+// failed save says why. In a child, as an unprivileged user, so that the bits hold.
 TEST_F(TempDir, KeepsTheOldFilesPermissionBits) {
+    using fs::perms;
+    struct Case {
+        perms mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {perms::owner_read | perms::owner_write | perms::group_read, true},
+        {perms::owner_read | perms::group_read | perms::others_read, false},
+    };
     const fs::path path = dir_ / "presets.json";
-    ASSERT_TRUE(bank_of({"Old"}).write(path));
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    PresetBank bank = PresetBank::load(path);
-    bank.save_preset("New", small_state());
-    ASSERT_TRUE(bank.write(path));
-    EXPECT_EQ(fs::status(path).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(dir_, perms::all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written ? "writable" : "read-only");
+        fs::remove(path);
+        const int status = in_child([&] {
+            if (!bank_of({"Old"}).write(path)) return 2;
+            fs::permissions(path, c.mode);
+            const std::string old_text = read_file(path);
+            PresetBank bank = PresetBank::load(path);
+            bank.save_preset("New", small_state());
+            const auto written = bank.write(path);
+            if (written.has_value() != c.written) return 3;
+            if (!written && written.error() != std::strerror(EACCES)) return 4;
+            if (!written && read_file(path) != old_text) return 5;
+            return fs::status(path).permissions() == c.mode ? 0 : 6;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // A write past the file size limit fails with EFBIG (the signal it would raise is ignored, as

@@ -357,7 +357,8 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         std::function<fs::path(const fs::path& dir)> setup;  // gives the bank path
         int found;                                           // presets the editor opens with
         std::vector<std::string> saved;                      // the file's names after the save
-        bool aside;  // the old thing now is "presets.json.unreadable"
+        bool aside;                        // the old thing now is "presets.json.unreadable"
+        const char* left_alone = nullptr;  // in the row's folder, kept as it was (type, inode)
     };
     const auto plain = [&](const fs::path& dir) {
         write_file(dir / "presets.json", old_text);
@@ -430,6 +431,18 @@ TEST_F(TempDir, WhatStandsAtThePath) {
          0,
          {"New"},
          false},
+        {"a symlink to a FIFO in another folder",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "other");
+             fs::permissions(dir / "other", fs::perms::all);
+             ::mkfifo((dir / "other" / "fifo").c_str(), 0666);
+             fs::create_symlink(dir / "other" / "fifo", dir / "presets.json");
+             return dir / "presets.json";
+         },
+         0,
+         {"New"},
+         true,
+         "other/fifo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,13 +458,23 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         }
         const bool was_link = fs::is_symlink(path);
         const fs::perms mode = fs::status(path).permissions();
+        struct stat alone_before {};
+        if (c.left_alone) {
+            ASSERT_EQ(::lstat((dir / c.left_alone).c_str(), &alone_before), 0);
+        }
 
         const int status = open_and_save(path);
         ASSERT_LT(status, 0x20) << "status " << status;
         EXPECT_EQ(status & 0xF, c.found);
         EXPECT_TRUE(status & 0x10);
         EXPECT_EQ(PresetBank::load(path).names(), c.saved);
-        EXPECT_EQ(fs::is_symlink(path), was_link);
+        EXPECT_EQ(fs::is_symlink(path), was_link && !c.aside);
+        if (c.left_alone) {
+            struct stat alone_after {};
+            ASSERT_EQ(::lstat((dir / c.left_alone).c_str(), &alone_after), 0);
+            EXPECT_EQ(alone_after.st_ino, alone_before.st_ino);
+            EXPECT_EQ(alone_after.st_mode, alone_before.st_mode);
+        }
         const fs::path aside = path.string() + ".unreadable";
         EXPECT_EQ(fs::exists(fs::symlink_status(aside)), c.aside);
         if (c.aside && fs::is_regular_file(aside)) {

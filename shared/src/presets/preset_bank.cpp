@@ -184,6 +184,19 @@ FileState take_in_changes(PresetBank& bank, const std::filesystem::path& target)
     return FileState::Readable;
 }
 
+// The file a save replaces: what the links at `path` name when that is a regular file or nothing
+// yet. Anything else a link names (a device, a FIFO, a folder) is not the bank's to move or
+// replace: the link itself is then the bank's path, and is set aside like any unreadable file.
+std::filesystem::path file_to_replace(const std::filesystem::path& path) {
+    std::filesystem::path target = bank_file::resolve_links(path);
+    std::error_code ec;
+    const auto type = std::filesystem::status(target, ec).type();
+    if (type == std::filesystem::file_type::regular ||
+        type == std::filesystem::file_type::not_found)
+        return target;
+    return path;
+}
+
 }  // namespace
 
 std::string_view trim_unicode(std::string_view s) {
@@ -344,7 +357,7 @@ void PresetBank::take_in_file(const std::filesystem::path& path) {
 
 std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path) {
     try {
-        const std::filesystem::path target = bank_file::resolve_links(path);
+        const std::filesystem::path target = file_to_replace(path);
         std::error_code ec;
         if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
         const bank_file::FolderLock lock(target);

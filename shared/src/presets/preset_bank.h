@@ -50,11 +50,13 @@ struct PresetBank {
     void take_in_file(const std::filesystem::path& path);
     // [any thread] Takes in the file's changes (take_in_file), then replaces the file whole
     // (bank_file::replace: a temporary file of its own and a rename, the old permission bits, in
-    // place where the folder is read-only); a symbolic link is written through to the file it
-    // names. Two writers in one folder take turns (bank_file::FolderLock). An existing file that
-    // does not load is first renamed aside ("<name>.unreadable", numbered when that exists),
-    // with one line on standard error, and is never replaced while it cannot be moved. On an
-    // error the old file stays as it was. Never throws.
+    // place where the folder is read-only); a symbolic link is written through to the regular
+    // file it names, or to the one it names that does not exist yet. Two writers in one folder
+    // take turns (bank_file::FolderLock). An existing file that does not load, or a link to
+    // anything else (a device, a FIFO), is first renamed aside ("<name>.unreadable", numbered
+    // when that exists), with one line on standard error, and is never replaced while it cannot
+    // be moved; what a link names then is not touched. On an error the old file stays as it was.
+    // Never throws.
     std::expected<void, std::string> write(const std::filesystem::path& path);
 };
 

@@ -606,10 +606,11 @@ TEST_F(TempDir, TwoBanksOnOneFileKeepEachOthersPresets) {
     ASSERT_TRUE(b.write(path));
     auto a_state = small_state();
     a_state.version = "A";
-    a.take_in_file(path);  // as the editor does before it names and stores a save
-    a.save_preset("From A", a_state);
-    a.save_preset("Both", a_state);
-    ASSERT_TRUE(a.write(path));
+    // As the editor saves: the presets are stored once the file's changes are taken in.
+    ASSERT_TRUE(a.write(path, [&a_state](PresetBank& bank) {
+        bank.save_preset("From A", a_state);
+        bank.save_preset("Both", a_state);
+    }));
 
     const PresetBank file = PresetBank::load(path);
     EXPECT_EQ(file.names(), (std::vector<std::string>{"Shared", "From B", "Both", "From A"}));

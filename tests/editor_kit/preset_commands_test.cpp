@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "kit_fakes.h"
 
@@ -227,6 +234,31 @@ TEST_F(PresetCommands, TwoEditorsSavingToOneFileKeepBothPresets) {
     EXPECT_EQ(std::vector<std::string>(a.ui->preset_lists.back().end() - 5,
                                        a.ui->preset_lists.back().end()),
               names);
+
+    // Both save under a default name at the same moment: while this test holds the folder's
+    // lock, both pumps run, then take their turns; each takes a name of its own.
+    const int folder = ::open(preset_bank_path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    std::atomic<int> started{0};
+    const auto save_default = [&started](Kit& k) {
+        k.d().preset_commands->append(SaveAsPreset{""});
+        ++started;
+        k.state.pump();
+    };
+    std::thread first(save_default, std::ref(a));
+    std::thread second(save_default, std::ref(b));
+    while (started.load() < 2)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both reach the lock
+    ::close(folder);
+    first.join();
+    second.join();
+    const PresetBank after = PresetBank::load(preset_bank_path());
+    ASSERT_EQ(after.presets.size(), names.size() + 2);
+    EXPECT_EQ(after.presets[5].name, "Preset 3");
+    EXPECT_EQ(after.presets[6].name, "Preset 4");
+    EXPECT_NE(after.presets[5].state, after.presets[6].state);  // one of each editor
 }
 
 }  // namespace

@@ -357,7 +357,8 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         std::function<fs::path(const fs::path& dir)> setup;  // gives the bank path
         int found;                                           // presets the editor opens with
         std::vector<std::string> saved;                      // the file's names after the save
-        bool aside;  // the old thing now is "presets.json.unreadable"
+        bool aside;                        // the old thing now is "presets.json.unreadable"
+        const char* left_alone = nullptr;  // in the row's folder, kept as it was (type, inode)
     };
     const auto plain = [&](const fs::path& dir) {
         write_file(dir / "presets.json", old_text);
@@ -430,6 +431,18 @@ TEST_F(TempDir, WhatStandsAtThePath) {
          0,
          {"New"},
          false},
+        {"a symlink to a FIFO in another folder",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "other");
+             fs::permissions(dir / "other", fs::perms::all);
+             ::mkfifo((dir / "other" / "fifo").c_str(), 0666);
+             fs::create_symlink(dir / "other" / "fifo", dir / "presets.json");
+             return dir / "presets.json";
+         },
+         0,
+         {"New"},
+         true,
+         "other/fifo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -437,15 +450,31 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         fs::create_directories(dir);
         fs::permissions(dir, fs::perms::all);  // the unprivileged child writes here
         const fs::path path = c.setup(dir);
+        // What the unprivileged child finds is its own, as a user's bank is.
+        if (::geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+            }
+        }
         const bool was_link = fs::is_symlink(path);
         const fs::perms mode = fs::status(path).permissions();
+        struct stat alone_before {};
+        if (c.left_alone) {
+            ASSERT_EQ(::lstat((dir / c.left_alone).c_str(), &alone_before), 0);
+        }
 
         const int status = open_and_save(path);
         ASSERT_LT(status, 0x20) << "status " << status;
         EXPECT_EQ(status & 0xF, c.found);
         EXPECT_TRUE(status & 0x10);
         EXPECT_EQ(PresetBank::load(path).names(), c.saved);
-        EXPECT_EQ(fs::is_symlink(path), was_link);
+        EXPECT_EQ(fs::is_symlink(path), was_link && !c.aside);
+        if (c.left_alone) {
+            struct stat alone_after {};
+            ASSERT_EQ(::lstat((dir / c.left_alone).c_str(), &alone_after), 0);
+            EXPECT_EQ(alone_after.st_ino, alone_before.st_ino);
+            EXPECT_EQ(alone_after.st_mode, alone_before.st_mode);
+        }
         const fs::path aside = path.string() + ".unreadable";
         EXPECT_EQ(fs::exists(fs::symlink_status(aside)), c.aside);
         if (c.aside && fs::is_regular_file(aside)) {
@@ -494,15 +523,37 @@ TEST_F(TempDir, OutOfMemoryGivesTheEmptyBank) {
     EXPECT_GT(fs::file_size(path), 20u << 20);
 }
 
+// A save keeps who may read the bank; a bank its owner made read-only stays as it is, and the
+// failed save says why. In a child, as an unprivileged user, so that the bits hold.
 TEST_F(TempDir, KeepsTheOldFilesPermissionBits) {
+    using fs::perms;
+    struct Case {
+        perms mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {perms::owner_read | perms::owner_write | perms::group_read, true},
+        {perms::owner_read | perms::group_read | perms::others_read, false},
+    };
     const fs::path path = dir_ / "presets.json";
-    ASSERT_TRUE(bank_of({"Old"}).write(path));
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    PresetBank bank = PresetBank::load(path);
-    bank.save_preset("New", small_state());
-    ASSERT_TRUE(bank.write(path));
-    EXPECT_EQ(fs::status(path).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(dir_, perms::all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written ? "writable" : "read-only");
+        fs::remove(path);
+        const int status = in_child([&] {
+            if (!bank_of({"Old"}).write(path)) return 2;
+            fs::permissions(path, c.mode);
+            const std::string old_text = read_file(path);
+            PresetBank bank = PresetBank::load(path);
+            bank.save_preset("New", small_state());
+            const auto written = bank.write(path);
+            if (written.has_value() != c.written) return 3;
+            if (!written && written.error() != std::strerror(EACCES)) return 4;
+            if (!written && read_file(path) != old_text) return 5;
+            return fs::status(path).permissions() == c.mode ? 0 : 6;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // A write past the file size limit fails with EFBIG (the signal it would raise is ignored, as
@@ -555,10 +606,11 @@ TEST_F(TempDir, TwoBanksOnOneFileKeepEachOthersPresets) {
     ASSERT_TRUE(b.write(path));
     auto a_state = small_state();
     a_state.version = "A";
-    a.take_in_file(path);  // as the editor does before it names and stores a save
-    a.save_preset("From A", a_state);
-    a.save_preset("Both", a_state);
-    ASSERT_TRUE(a.write(path));
+    // As the editor saves: the presets are stored once the file's changes are taken in.
+    ASSERT_TRUE(a.write(path, [&a_state](PresetBank& bank) {
+        bank.save_preset("From A", a_state);
+        bank.save_preset("Both", a_state);
+    }));
 
     const PresetBank file = PresetBank::load(path);
     EXPECT_EQ(file.names(), (std::vector<std::string>{"Shared", "From B", "Both", "From A"}));

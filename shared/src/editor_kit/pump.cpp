@@ -143,17 +143,19 @@ class PresetPass {
 
     void save_as(std::string_view typed) {
         fw::SavedState state = d_.context->get_state();
-        // What another editor saved to the file meanwhile comes first, so a default name
-        // chosen below is free in the file too, and the browser list shows both editors' presets.
         const std::filesystem::path path = preset_bank_path();
-        d_.bank.take_in_file(path);
         std::string name(trim_unicode(typed));
-        // The initial entry and the factory names stay the program's own.
-        if (name.empty() || name == init_preset_name || find_factory_preset(name))
-            name = d_.bank.next_default_name();
-        d_.bank.save_preset(name, std::move(state));
+        // The name is chosen inside the write, after what another editor saved to the file is
+        // taken in and in the same turn of the folder's lock: a default name is free in the file
+        // too, and the browser list shows both editors' presets.
+        const auto written = d_.bank.write(path, [&](PresetBank& bank) {
+            // The initial entry and the factory names stay the program's own.
+            if (name.empty() || name == init_preset_name || find_factory_preset(name))
+                name = bank.next_default_name();
+            bank.save_preset(name, std::move(state));
+        });
         // The preset stays in memory either way and reaches the file with the next good save.
-        if (const auto written = d_.bank.write(path); !written)
+        if (!written)
             std::fprintf(stderr, "Preset bank %s could not be written: %s\n", path.string().c_str(),
                          written.error().c_str());
         took_effect(name);

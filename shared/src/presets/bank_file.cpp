@@ -216,6 +216,9 @@ bool keep_aside(const fs::path& path) {
 std::expected<Stamp, std::string> replace(const fs::path& path, std::string_view text) {
     struct stat old {};
     const bool had_file = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A bank its owner made read-only stays as it is, although the folder would take the rename.
+    if (had_file && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+        return std::unexpected(error_text(errno));
 
     fs::path tmp;
     int raw = -1;

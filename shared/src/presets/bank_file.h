@@ -64,8 +64,9 @@ class FolderLock {
 // [any thread] Replaces the file at `path` (no link) by `text`: written and synced under a name
 // of its own in the same folder, given the old file's permission bits, renamed over the old file,
 // then the folder synced. Where no file can be created in the folder, the old file is rewritten
-// in place instead. Gives the stamp of the new file, or the system's error text; on an error the
-// old file is as it was.
+// in place instead. An old file this process may not write is left alone (the system's error,
+// "Permission denied"). Gives the stamp of the new file, or the system's error text; on an error
+// the old file is as it was.
 std::expected<Stamp, std::string> replace(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace bank_file

@@ -184,6 +184,19 @@ FileState take_in_changes(PresetBank& bank, const std::filesystem::path& target)
     return FileState::Readable;
 }
 
+// The file a save replaces: what the links at `path` name when that is a regular file or nothing
+// yet. Anything else a link names (a device, a FIFO, a folder) is not the bank's to move or
+// replace: the link itself is then the bank's path, and is set aside like any unreadable file.
+std::filesystem::path file_to_replace(const std::filesystem::path& path) {
+    std::filesystem::path target = bank_file::resolve_links(path);
+    std::error_code ec;
+    const auto type = std::filesystem::status(target, ec).type();
+    if (type == std::filesystem::file_type::regular ||
+        type == std::filesystem::file_type::not_found)
+        return target;
+    return path;
+}
+
 }  // namespace
 
 std::string_view trim_unicode(std::string_view s) {
@@ -342,14 +355,18 @@ void PresetBank::take_in_file(const std::filesystem::path& path) {
     }
 }
 
-std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path) {
+std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path,
+                                                   const std::function<void(PresetBank&)>& change) {
+    bool changed = false;
     try {
-        const std::filesystem::path target = bank_file::resolve_links(path);
+        const std::filesystem::path target = file_to_replace(path);
         std::error_code ec;
         if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
         const bank_file::FolderLock lock(target);
-        if (take_in_changes(*this, target) == FileState::Unreadable &&
-            !bank_file::keep_aside(target))
+        const FileState file = take_in_changes(*this, target);
+        changed = true;
+        if (change) change(*this);
+        if (file == FileState::Unreadable && !bank_file::keep_aside(target))
             return std::unexpected("the unreadable file in its place could not be moved aside");
         const auto written = bank_file::replace(target, to_text());
         if (!written) return std::unexpected(written.error());
@@ -357,6 +374,14 @@ std::expected<void, std::string> PresetBank::write(const std::filesystem::path& 
         unwritten.clear();
         return {};
     } catch (const std::exception& e) {
+        // What the caller stores stays in memory for the next save, whatever became of this one.
+        if (!changed && change) {
+            try {
+                change(*this);
+            } catch (const std::exception&) {
+                // Out of memory again: the failure below is all the caller can be told.
+            }
+        }
         return std::unexpected(std::string(e.what()));
     }
 }

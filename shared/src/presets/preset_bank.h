@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,14 +49,19 @@ struct PresetBank {
     // and its state of a name this bank holds replaces this bank's copy, unless that name was
     // saved here since (the later save wins). A missing or unreadable file changes nothing.
     void take_in_file(const std::filesystem::path& path);
-    // [any thread] Takes in the file's changes (take_in_file), then replaces the file whole
-    // (bank_file::replace: a temporary file of its own and a rename, the old permission bits, in
-    // place where the folder is read-only); a symbolic link is written through to the file it
-    // names. Two writers in one folder take turns (bank_file::FolderLock). An existing file that
-    // does not load is first renamed aside ("<name>.unreadable", numbered when that exists),
-    // with one line on standard error, and is never replaced while it cannot be moved. On an
-    // error the old file stays as it was. Never throws.
-    std::expected<void, std::string> write(const std::filesystem::path& path);
+    // [any thread] Takes in the file's changes (take_in_file), runs `change` on the bank, then
+    // replaces the file whole (bank_file::replace: a temporary file of its own and a rename, the
+    // old permission bits, in place where the folder is read-only; a read-only file is left
+    // alone). All of it is one turn of the folder's lock (bank_file::FolderLock), so that two
+    // writers in one folder take turns and a name `change` picks as free is free in the file
+    // too. `change` runs whatever becomes of the write. A symbolic link is written through to
+    // the regular file it names, or to the one it names that does not exist yet. An existing
+    // file that does not load, or a link to anything else (a device, a FIFO), is first renamed
+    // aside ("<name>.unreadable", numbered when that exists), with one line on standard error,
+    // and is never replaced while it cannot be moved; what a link names then is not touched. On
+    // an error the old file stays as it was. Never throws.
+    std::expected<void, std::string> write(const std::filesystem::path& path,
+                                           const std::function<void(PresetBank&)>& change = {});
 };
 
 // [any thread] "<APPDATA>/Tarvex/Moskel Jorl Zorp/presets.json" when APPDATA is set; otherwise

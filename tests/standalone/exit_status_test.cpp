@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "tests/e2e/program.h"
 
 namespace {
@@ -69,26 +71,53 @@ TEST(ExitStatus, NamedBackendFailureIsTheOnlyErrorLine) {
 }
 
 TEST(ExitStatus, UnusableLogFileIsNamedOnceThenTheLogGoesToStandardError) {
-    test::TempDir dir;
-    const auto not_a_folder = dir.path() / "plain_file";
-    std::ofstream(not_a_folder).flush();
-    const std::string path = (not_a_folder / "synth.log").string();
-    test::Env env = test::no_sound_env(dir);
-    env.emplace_back("TARVEX_LOG", path);
-    auto program = test::start_program({"--backend", "jack"}, env, dir);
-    ASSERT_TRUE(program->wait_for_exit(20s));
-    EXPECT_EQ(program->exit_status(), 1);
-    const std::string err = program->err();
-    const auto first_end = err.find('\n');
-    ASSERT_NE(first_end, std::string::npos) << err;
-    const std::string first = err.substr(0, first_end);
-    EXPECT_NE(first.find(" warning] "), std::string::npos) << err;
-    EXPECT_NE(first.find(path), std::string::npos) << err;
-    EXPECT_NE(first.find("Not a directory"), std::string::npos) << err;
-    EXPECT_EQ(err.find(" warning] ", first_end), std::string::npos) << err;
-    EXPECT_EQ(test::error_lines(err),
-              std::vector<std::string>{"Could not initialize the JACK backend: "})
-        << err;
+    struct LogCase {
+        const char* what;
+        std::string (*make_log_path)(const std::filesystem::path& dir);
+        std::vector<std::string> args;
+        int status;
+        const char* reason;
+        std::vector<std::string> errors;
+    };
+    const std::vector<LogCase> cases = {
+        {"a file under a plain file",
+         [](const std::filesystem::path& dir) {
+             std::ofstream(dir / "plain_file").flush();
+             return (dir / "plain_file" / "synth.log").string();
+         },
+         {"--backend", "jack"},
+         1,
+         "Not a directory",
+         {"Could not initialize the JACK backend: "}},
+        // Opening a FIFO without a reader for writing waits for a reader for good.
+        {"a FIFO without a reader",
+         [](const std::filesystem::path& dir) {
+             const std::string path = (dir / "synth.log").string();
+             return mkfifo(path.c_str(), 0600) == 0 ? path : std::string("mkfifo failed");
+         },
+         {"--help"},
+         0,
+         "not a regular file",
+         {}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string path = c.make_log_path(dir.path());
+        test::Env env = test::no_sound_env(dir);
+        env.emplace_back("TARVEX_LOG", path);
+        auto program = test::start_program(c.args, env, dir);
+        ASSERT_TRUE(program->wait_for_exit(20s)) << c.what;
+        EXPECT_EQ(program->exit_status(), c.status) << c.what;
+        const std::string err = program->err();
+        const auto first_end = err.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << c.what << "\n" << err;
+        const std::string first = err.substr(0, first_end);
+        EXPECT_NE(first.find(" warning] "), std::string::npos) << c.what << "\n" << err;
+        EXPECT_NE(first.find(path), std::string::npos) << c.what << "\n" << err;
+        EXPECT_NE(first.find(c.reason), std::string::npos) << c.what << "\n" << err;
+        EXPECT_EQ(err.find(" warning] ", first_end), std::string::npos) << c.what << "\n" << err;
+        EXPECT_EQ(test::error_lines(err), c.errors) << c.what << "\n" << err;
+    }
 }
 
 }  // namespace

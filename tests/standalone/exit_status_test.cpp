@@ -18,6 +18,7 @@ struct Case {
     const char* out_part;  // on standard output, or ""
     const char* err_part;  // on standard error, or ""
     const char* absent;    // must not appear on standard error, or ""
+    test::OutStream out = test::OutStream::File;
 };
 
 TEST(ExitStatus, Table) {
@@ -27,6 +28,13 @@ TEST(ExitStatus, Table) {
     const std::vector<Case> cases = {
         {{"-h"}, 0, "Usage: tarvex_moskel_jorl_zorp [OPTIONS]\n", "", ""},
         {{"--help"}, 0, "Possible values:", "", ""},
+        // A help text that could not be written is not reported as shown.
+        {{"--help"},
+         1,
+         "",
+         "Could not write the help text: No space left on device",
+         "",
+         test::OutStream::Full},
         {{"--version"}, 2, "", "Usage: tarvex_moskel_jorl_zorp [OPTIONS]", ""},
         {{"--backend", "JACK"}, 2, "", "possible values", ""},
         {{"--sample-rate", "0"}, 2, "", "44.5 to 768000", ""},
@@ -47,7 +55,8 @@ TEST(ExitStatus, Table) {
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        auto program = test::start_program(c.args, test::no_sound_env(dir), dir);
+        auto program = test::start_program(c.args, test::no_sound_env(dir), dir, "program",
+                                           test::ErrStream::File, c.out);
         const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         ASSERT_TRUE(program->wait_for_exit(20s)) << what;
         EXPECT_EQ(program->exit_status(), c.status) << what << "\n" << program->err();

@@ -9,7 +9,10 @@
 #include <string_view>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -25,15 +28,37 @@ std::thread::id g_main_thread;
 // often the main thread's (the program's file name): that name marks a thread as unnamed.
 char g_main_name[64] = "";
 
+// spdlog opens the log file with a blocking fopen, which waits for good on a FIFO without a
+// reader. The path is tried here first without blocking; only a regular file is handed on, or a
+// path whose folder is missing, which spdlog creates. Empty when the file can take the log.
+std::string unusable_log_file(const char* path) {
+    const auto refused = [path](const std::string& why) {
+        return "Failed opening file " + std::string(path) + " for writing: " + why;
+    };
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        // ENXIO: a FIFO without a reader, or a device that is not there.
+        return refused(errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? std::string() : refused("not a regular file");
+}
+
 std::shared_ptr<spdlog::logger> make_logger() {
     const char* path = std::getenv("TARVEX_LOG");
     std::shared_ptr<spdlog::logger> logger;
     std::string unusable;  // why the file named by TARVEX_LOG cannot take the log
     if (path != nullptr && *path != '\0') {
-        try {
-            logger = spdlog::basic_logger_mt("tarvex", path);
-        } catch (const spdlog::spdlog_ex& e) {
-            unusable = e.what();  // names the path and the system's reason
+        unusable = unusable_log_file(path);
+        if (unusable.empty()) {
+            try {
+                logger = spdlog::basic_logger_mt("tarvex", path);
+            } catch (const spdlog::spdlog_ex& e) {
+                unusable = e.what();  // names the path and the system's reason
+            }
         }
     }
     if (!logger) logger = spdlog::stderr_color_mt("tarvex");

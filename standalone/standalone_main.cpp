@@ -1,6 +1,8 @@
 #include "standalone/standalone_main.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "framework/logging.h"
@@ -41,7 +43,13 @@ int standalone_main(int argc, const char* const* argv) {
 
     auto parsed = parse_command_line(std::span(argv, static_cast<std::size_t>(argc)));
     if (auto* exit = std::get_if<CommandLineExit>(&parsed)) {
-        std::fputs(exit->text.c_str(), exit->to_stdout ? stdout : stderr);
+        std::FILE* stream = exit->to_stdout ? stdout : stderr;
+        if ((std::fputs(exit->text.c_str(), stream) < 0 || std::fflush(stream) != 0) &&
+            exit->to_stdout) {
+            // A help text that did not arrive (a full disk, a closed pipe) is no success.
+            std::fprintf(stderr, "Could not write the help text: %s\n", std::strerror(errno));
+            return 1;
+        }
         return exit->status;
     }
     const auto& options = std::get<StandaloneOptions>(parsed);

@@ -72,25 +72,31 @@ std::string JackBackend::client_name() {
 
 std::expected<std::unique_ptr<JackBackend>, BackendError> JackBackend::create(
     const StandaloneOptions& options) {
-    fw::AudioLayout layout = resolve_audio_layout(options);
+    // An invalid layout ends the process before libjack is looked for.
+    resolve_audio_layout(options);
     auto jack = JackLibrary::load();
     if (!jack)
         return std::unexpected(
             BackendError{"Error while initializing the JACK client", {jack.error()}});
+    return create(options, **jack);
+}
+
+std::expected<std::unique_ptr<JackBackend>, BackendError> JackBackend::create(
+    const StandaloneOptions& options, const JackLibrary& jack) {
+    fw::AudioLayout layout = resolve_audio_layout(options);
     jack_status_t status{};
-    jack_client_t* client = (*jack)->client_open(client_name().c_str(), JackNoStartServer, &status);
+    jack_client_t* client = jack.client_open(client_name().c_str(), JackNoStartServer, &status);
     if (client == nullptr) {
         return std::unexpected(BackendError{
             "Error while initializing the JACK client",
             {"the JACK client could not be opened (" + jack_status_text(status) + ")"}});
     }
     if (status != 0) {
-        (*jack)->client_close(client);
+        jack.client_close(client);
         return std::unexpected(
             BackendError{"The JACK server returned an error: " + jack_status_text(status), {}});
     }
-    std::unique_ptr<JackBackend> backend(
-        new JackBackend(**jack, client, options, std::move(layout)));
+    std::unique_ptr<JackBackend> backend(new JackBackend(jack, client, options, std::move(layout)));
     if (auto ok = backend->register_ports(); !ok) return std::unexpected(ok.error());
     return backend;
 }
@@ -200,7 +206,8 @@ std::expected<void, std::string> JackBackend::run(BlockProcessor& processor,
     processor_.store(&processor, std::memory_order_release);
     std::expected<void, std::string> result;
     if (jack_.activate(client_) != 0) {
-        fw::log().error("Could not activate the JACK client");
+        // The client would never be called: the run ends as when the server goes away.
+        result = std::unexpected(std::string("Could not activate the JACK client"));
     } else {
         connect_ports();
         while (!stop_flag.load(std::memory_order_acquire) &&

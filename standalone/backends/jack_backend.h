@@ -28,6 +28,9 @@ class JackBackend : public AudioBackend {
     // the client without starting a server and registers the ports.
     static std::expected<std::unique_ptr<JackBackend>, BackendError> create(
         const StandaloneOptions& options);
+    // [main thread] The same on the given JACK library, which outlives the backend.
+    static std::expected<std::unique_ptr<JackBackend>, BackendError> create(
+        const StandaloneOptions& options, const JackLibrary& jack);
     ~JackBackend() override;
 
     // The server's sample rate and buffer size.

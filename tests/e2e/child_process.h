@@ -54,6 +54,9 @@ inline std::string read_file(const std::filesystem::path& path) {
 // Where the child's standard error goes: a file (err() reads it), or a pipe whose reading end is
 // already closed, so that every write to it fails.
 enum class ErrStream { File, ClosedPipe };
+// Where the child's standard output goes: a file (out() reads it), or /dev/full, where every
+// write fails for want of space.
+enum class OutStream { File, Full };
 
 class ChildProcess {
   public:
@@ -62,7 +65,7 @@ class ChildProcess {
     // the child (or the start failed).
     ChildProcess(const std::vector<std::string>& argv, const Env& env,
                  const std::filesystem::path& output_dir, const std::string& tag,
-                 ErrStream err_stream = ErrStream::File)
+                 ErrStream err_stream = ErrStream::File, OutStream out_stream = OutStream::File)
         : out_path_(output_dir / (tag + ".out")), err_path_(output_dir / (tag + ".err")) {
         std::vector<std::string> env_strings;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -103,7 +106,9 @@ class ChildProcess {
             sigprocmask(SIG_SETMASK, &none, nullptr);
             signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
             signal(SIGXFSZ, SIG_DFL);
-            const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = out_stream == OutStream::Full
+                                ? open("/dev/full", O_WRONLY)
+                                : open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (closed_pipe[0] >= 0) close(closed_pipe[0]);  // no reader is left
             const int err = err_stream == ErrStream::ClosedPipe
                                 ? closed_pipe[1]

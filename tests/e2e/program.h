@@ -18,7 +18,8 @@ namespace test {
 inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string>& args, Env env,
                                                    const TempDir& dir,
                                                    const std::string& tag = "program",
-                                                   ErrStream err_stream = ErrStream::File) {
+                                                   ErrStream err_stream = ErrStream::File,
+                                                   OutStream out_stream = OutStream::File) {
     std::vector<std::string> argv{MJZ_PROGRAM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
@@ -27,7 +28,7 @@ inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string
         if (!given) env.emplace_back(unset, "");
     }
     env.emplace_back("APPDATA", dir.path().string());
-    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag, err_stream);
+    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag, err_stream, out_stream);
 }
 
 // A machine without sound: no JACK server under this name, no PulseAudio server, and an ALSA

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "tests/e2e/program.h"
 
 namespace {
@@ -16,6 +18,7 @@ struct Case {
     const char* out_part;  // on standard output, or ""
     const char* err_part;  // on standard error, or ""
     const char* absent;    // must not appear on standard error, or ""
+    test::OutStream out = test::OutStream::File;
 };
 
 TEST(ExitStatus, Table) {
@@ -25,6 +28,13 @@ TEST(ExitStatus, Table) {
     const std::vector<Case> cases = {
         {{"-h"}, 0, "Usage: tarvex_moskel_jorl_zorp [OPTIONS]\n", "", ""},
         {{"--help"}, 0, "Possible values:", "", ""},
+        // A help text that could not be written is not reported as shown.
+        {{"--help"},
+         1,
+         "",
+         "Could not write the help text: No space left on device",
+         "",
+         test::OutStream::Full},
         {{"--version"}, 2, "", "Usage: tarvex_moskel_jorl_zorp [OPTIONS]", ""},
         {{"--backend", "JACK"}, 2, "", "possible values", ""},
         {{"--sample-rate", "0"}, 2, "", "44.5 to 768000", ""},
@@ -45,7 +55,8 @@ TEST(ExitStatus, Table) {
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        auto program = test::start_program(c.args, test::no_sound_env(dir), dir);
+        auto program = test::start_program(c.args, test::no_sound_env(dir), dir, "program",
+                                           test::ErrStream::File, c.out);
         const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         ASSERT_TRUE(program->wait_for_exit(20s)) << what;
         EXPECT_EQ(program->exit_status(), c.status) << what << "\n" << program->err();
@@ -69,26 +80,53 @@ TEST(ExitStatus, NamedBackendFailureIsTheOnlyErrorLine) {
 }
 
 TEST(ExitStatus, UnusableLogFileIsNamedOnceThenTheLogGoesToStandardError) {
-    test::TempDir dir;
-    const auto not_a_folder = dir.path() / "plain_file";
-    std::ofstream(not_a_folder).flush();
-    const std::string path = (not_a_folder / "synth.log").string();
-    test::Env env = test::no_sound_env(dir);
-    env.emplace_back("TARVEX_LOG", path);
-    auto program = test::start_program({"--backend", "jack"}, env, dir);
-    ASSERT_TRUE(program->wait_for_exit(20s));
-    EXPECT_EQ(program->exit_status(), 1);
-    const std::string err = program->err();
-    const auto first_end = err.find('\n');
-    ASSERT_NE(first_end, std::string::npos) << err;
-    const std::string first = err.substr(0, first_end);
-    EXPECT_NE(first.find(" warning] "), std::string::npos) << err;
-    EXPECT_NE(first.find(path), std::string::npos) << err;
-    EXPECT_NE(first.find("Not a directory"), std::string::npos) << err;
-    EXPECT_EQ(err.find(" warning] ", first_end), std::string::npos) << err;
-    EXPECT_EQ(test::error_lines(err),
-              std::vector<std::string>{"Could not initialize the JACK backend: "})
-        << err;
+    struct LogCase {
+        const char* what;
+        std::string (*make_log_path)(const std::filesystem::path& dir);
+        std::vector<std::string> args;
+        int status;
+        const char* reason;
+        std::vector<std::string> errors;
+    };
+    const std::vector<LogCase> cases = {
+        {"a file under a plain file",
+         [](const std::filesystem::path& dir) {
+             std::ofstream(dir / "plain_file").flush();
+             return (dir / "plain_file" / "synth.log").string();
+         },
+         {"--backend", "jack"},
+         1,
+         "Not a directory",
+         {"Could not initialize the JACK backend: "}},
+        // Opening a FIFO without a reader for writing waits for a reader for good.
+        {"a FIFO without a reader",
+         [](const std::filesystem::path& dir) {
+             const std::string path = (dir / "synth.log").string();
+             return mkfifo(path.c_str(), 0600) == 0 ? path : std::string("mkfifo failed");
+         },
+         {"--help"},
+         0,
+         "not a regular file",
+         {}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string path = c.make_log_path(dir.path());
+        test::Env env = test::no_sound_env(dir);
+        env.emplace_back("TARVEX_LOG", path);
+        auto program = test::start_program(c.args, env, dir);
+        ASSERT_TRUE(program->wait_for_exit(20s)) << c.what;
+        EXPECT_EQ(program->exit_status(), c.status) << c.what;
+        const std::string err = program->err();
+        const auto first_end = err.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << c.what << "\n" << err;
+        const std::string first = err.substr(0, first_end);
+        EXPECT_NE(first.find(" warning] "), std::string::npos) << c.what << "\n" << err;
+        EXPECT_NE(first.find(path), std::string::npos) << c.what << "\n" << err;
+        EXPECT_NE(first.find(c.reason), std::string::npos) << c.what << "\n" << err;
+        EXPECT_EQ(err.find(" warning] ", first_end), std::string::npos) << c.what << "\n" << err;
+        EXPECT_EQ(test::error_lines(err), c.errors) << c.what << "\n" << err;
+    }
 }
 
 }  // namespace

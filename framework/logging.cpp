@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
@@ -29,22 +28,18 @@ std::thread::id g_main_thread;
 char g_main_name[64] = "";
 
 // spdlog opens the log file with a blocking fopen, which waits for good on a FIFO without a
-// reader. The path is tried here first without blocking; only a regular file is handed on, or a
-// path whose folder is missing, which spdlog creates. Empty when the file can take the log.
+// reader. The path is tried here first without blocking; a path whose folder is missing goes on
+// to spdlog, which creates it. Empty when the file can take the log.
 std::string unusable_log_file(const char* path) {
-    const auto refused = [path](const std::string& why) {
-        return "Failed opening file " + std::string(path) + " for writing: " + why;
-    };
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        // ENXIO: a FIFO without a reader, or a device that is not there.
-        return refused(errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
     }
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular ? std::string() : refused("not a regular file");
+    if (errno == ENOENT) return {};
+    // ENXIO: a FIFO that nobody reads (or a device that is not there).
+    return "Failed opening file " + std::string(path) + " for writing: " +
+           (errno == ENXIO ? std::string("nothing reads from it") : std::strerror(errno));
 }
 
 std::shared_ptr<spdlog::logger> make_logger() {

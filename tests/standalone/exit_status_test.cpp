@@ -106,7 +106,7 @@ TEST(ExitStatus, UnusableLogFileIsNamedOnceThenTheLogGoesToStandardError) {
          },
          {"--help"},
          0,
-         "not a regular file",
+         "nothing reads from it",
          {}},
     };
     for (const auto& c : cases) {

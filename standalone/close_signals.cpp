@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +20,32 @@ sigset_t close_signal_set() {
     return set;
 }
 
+// Registered once and kept for the life of the process, as the handler thread is.
+std::atomic<std::function<void(CloseSignal)>*> g_handler{nullptr};
+
+bool start_handler_thread() {
+    static std::atomic<bool> running{false};
+    if (running.load(std::memory_order_acquire)) return true;
+    block_close_signals();
+    try {
+        std::thread([] {
+            const sigset_t set = close_signal_set();
+            for (;;) {
+                int sig = 0;
+                if (sigwait(&set, &sig) != 0) continue;
+                auto* handler = g_handler.load(std::memory_order_acquire);
+                if (handler == nullptr) std::_Exit(0);  // nothing runs yet that needs stopping
+                (*handler)(sig == SIGINT || sig == SIGQUIT ? CloseSignal::Interrupt
+                                                           : CloseSignal::Terminate);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    running.store(true, std::memory_order_release);
+    return true;
+}
+
 }  // namespace
 
 void block_close_signals() {
@@ -32,6 +59,10 @@ void prepare_process_signals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void start_close_signal_thread() {
+    start_handler_thread();
+}
+
 std::expected<void, std::string> install_close_signal_handler(
     std::function<void(CloseSignal)> handler) {
     static std::atomic<bool> registered{false};
@@ -39,18 +70,9 @@ std::expected<void, std::string> install_close_signal_handler(
         return std::unexpected(
             std::string("Ctrl-C error: Ctrl-C signal handler already registered"));
     }
-    block_close_signals();
-    try {
-        std::thread([handler = std::move(handler)] {
-            const sigset_t set = close_signal_set();
-            for (;;) {
-                int sig = 0;
-                if (sigwait(&set, &sig) != 0) continue;
-                handler(sig == SIGINT || sig == SIGQUIT ? CloseSignal::Interrupt
-                                                        : CloseSignal::Terminate);
-            }
-        }).detach();
-    } catch (const std::system_error&) {
+    g_handler.store(new std::function<void(CloseSignal)>(std::move(handler)),
+                    std::memory_order_release);
+    if (!start_handler_thread()) {
         return std::unexpected(std::string("Ctrl-C error: Unexpected system error"));
     }
     return {};

@@ -19,8 +19,16 @@ void block_close_signals();
 // program runs it before any constructor of its own or of a library (see main.cpp).
 void prepare_process_signals();
 
-// [main thread] Once per process: starts the handler thread, which runs `handler` for every
-// signal that arrives. A second call fails with "Ctrl-C error: Ctrl-C signal handler already
-// registered"; a thread that cannot start gives "Ctrl-C error: Unexpected system error".
+// [main thread] Starts the handler thread ahead of the registration, before a step that can
+// block for as long as another program does not answer (opening an audio server): until a
+// handler is registered, a close signal ends the process at once with status 0, the status of a
+// run ended by Ctrl+C. Does nothing when the thread runs already; a thread that cannot start is
+// started again by the registration.
+void start_close_signal_thread();
+
+// [main thread] Once per process: registers `handler`, which from then on runs on the handler
+// thread for every signal that arrives, and starts that thread unless it runs already. A second
+// call fails with "Ctrl-C error: Ctrl-C signal handler already registered"; a thread that cannot
+// start gives "Ctrl-C error: Unexpected system error".
 std::expected<void, std::string> install_close_signal_handler(
     std::function<void(CloseSignal)> handler);

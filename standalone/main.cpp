@@ -1,13 +1,16 @@
 #include "standalone/close_signals.h"
 #include "standalone/standalone_main.h"
+#include "standalone/standard_streams.h"
 
 namespace {
 
 // The executable's preinit array runs before the constructors of the program and of every
 // library, so no thread exists yet: each thread started later inherits the blocked close signals,
 // and a signal that arrives while the libraries start waits for the handler thread instead of
-// ending the process by its default action.
+// ending the process by its default action. The closed standard streams are filled first, before
+// any library opens a file on their descriptors.
 void prepare_signals_before_start(int, char**, char**) {
+    open_missing_standard_streams();
     prepare_process_signals();
 }
 

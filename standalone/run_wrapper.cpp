@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +21,10 @@
 
 namespace {
 
+// How long the stop waits for the audio thread. A sound server that is alive answers the
+// backend's stop call in far less; a frozen one never does.
+constexpr std::chrono::seconds kStopLimit{5};
+
 // What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
 // wait); Terminate also sets `terminate`, which ends either wait. The audio thread sets
 // `terminate` and `device_lost` when its device or server went away.
@@ -31,6 +37,21 @@ struct CloseFlags {
 
 void wake(CloseFlags& flags) {
     if (auto host = flags.host.lock()) host->task_runner().wake();
+}
+
+// Ends the process with `status` without running the static destructors under threads that
+// still run; the log and the streams are flushed first.
+[[noreturn]] void end_process(int status) {
+    fw::log().flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// The audio thread is held in the backend's stop call by a sound server that does not answer,
+// so the stop cannot finish: the process ends here, with one line that says why.
+[[noreturn]] void abandon_stop(const std::string& why) {
+    fw::log().error("The audio server does not respond: {}", why);
+    end_process(1);
 }
 
 int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options, int worker_key) {
@@ -63,9 +84,12 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     }
 
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> audio_ended;
+    std::future<void> audio_thread_ended = audio_ended.get_future();
     std::thread audio_thread;
     try {
-        audio_thread = std::thread([host, stop_flag, flags, backend = backend.get()] {
+        audio_thread = std::thread([host, stop_flag, flags, backend = backend.get(),
+                                    ended = std::move(audio_ended)]() mutable {
             host->audio_thread_started();
             try {
                 if (auto ran = backend->run(*host, *stop_flag); !ran) {
@@ -78,6 +102,7 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
                 // logged by the fatal-error hook; the run notices nothing until the join
             }
             host->audio_thread_stopped();
+            ended.set_value();
         });
     } catch (const std::system_error&) {
         fw::fatal("failed to spawn thread");
@@ -113,6 +138,10 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     }
 
     stop_flag->store(true, std::memory_order_release);
+    if (audio_thread_ended.wait_for(kStopLimit) != std::future_status::ready) {
+        abandon_stop("the audio thread did not stop within " + std::to_string(kStopLimit.count()) +
+                     " s");
+    }
     audio_thread.join();
     host.reset();
     backend.reset();
@@ -120,10 +149,8 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     const int status = flags->device_lost.load(std::memory_order_acquire) ? 1 : 0;
     if (opened) {
         // The editor kit's UI and pump threads run until the process ends: end it here, with the
-        // run's status, rather than run the static destructors under them.
-        fw::log().flush();
-        std::fflush(nullptr);
-        std::_Exit(status);
+        // run's status.
+        end_process(status);
     }
     return status;
 }

@@ -54,6 +54,10 @@ int standalone_main(int argc, const char* const* argv) {
     }
     const auto& options = std::get<StandaloneOptions>(parsed);
 
+    // Opening an audio server blocks for as long as the server does not answer: Ctrl+C must end
+    // the program there too.
+    start_close_signal_thread();
+
     switch (options.backend) {
         case BackendChoice::Jack:
             return run_named<JackBackend>(options, "JACK", run_wrapper_jack);

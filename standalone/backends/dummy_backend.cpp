@@ -6,6 +6,7 @@
 
 #include "standalone/backends/block_buffers.h"
 #include "standalone/backends/denormals.h"
+#include "standalone/backends/dummy_schedule.h"
 
 DummyBackend::DummyBackend(StandaloneOptions options, fw::AudioLayout layout)
     : options_(std::move(options)), layout_(std::move(layout)) {}
@@ -21,13 +22,16 @@ std::chrono::nanoseconds DummyBackend::period() const {
 
 std::expected<void, std::string> DummyBackend::run(BlockProcessor& processor,
                                                    const std::atomic<bool>& stop_flag) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = DummySchedule::Clock;
     flush_denormals_on_this_thread();
     const auto period_length = period();
-    // How far behind the clock may fall and still catch up with periods run back to back; past
-    // that (a stall of the machine) it counts again from now instead of bursting.
-    const auto catch_up_limit = std::max<Clock::duration>(period_length, kCatchUpLimit);
     BlockBuffers buffers(layout_, options_.period_size);
+    // How far behind the clock may fall and still catch up with blocks run back to back; past
+    // that (a stall of the machine) it counts again from now instead of bursting. A block is a
+    // period, or a piece of a period longer than the buffers.
+    const auto block_length =
+        std::min(period_length, DummySchedule::length_of(buffers.frames(), options_.sample_rate));
+    const auto catch_up_limit = std::max<Clock::duration>(block_length, kCatchUpLimit);
     std::uint64_t counter = 0;
     fw::Transport transport;
     transport.playing = true;
@@ -37,13 +41,26 @@ std::expected<void, std::string> DummyBackend::run(BlockProcessor& processor,
     transport.timesig_denom = options_.timesig_denom;
 
     // Deadlines count from the start of the run, so the wake-ups' lateness does not add up.
-    auto deadline = Clock::now();
+    DummySchedule schedule(Clock::now(), period_length, options_.sample_rate, catch_up_limit);
+    // Sleeps until `due` in slices, so that a very long wait still notices the stop soon; a
+    // moment already passed gets a zero-length sleep instead.
+    const auto wait_until = [&](Clock::time_point due) {
+        if (schedule.passed(due, Clock::now())) {
+            std::this_thread::yield();
+            return;
+        }
+        while (Clock::now() < due && !stop_flag.load(std::memory_order_acquire)) {
+            std::this_thread::sleep_until(
+                std::min(due, Clock::now() + std::chrono::milliseconds(50)));
+        }
+    };
     for (;;) {
         if (stop_flag.load(std::memory_order_acquire)) return {};
-        // One block per period; a period longer than the buffers is rendered in pieces, and the
-        // stop is read before each piece, so a very long period does not hold it up.
+        // One block per period; a period longer than the buffers is rendered in pieces, each at
+        // its own time, and the stop is read before each piece.
         std::uint32_t done = 0;
         while (done < options_.period_size) {
+            if (done > 0) wait_until(schedule.piece_due(done));
             if (stop_flag.load(std::memory_order_acquire)) return {};
             const std::uint32_t n = std::min(options_.period_size - done, buffers.frames());
             buffers.prepare(n);
@@ -52,17 +69,7 @@ std::expected<void, std::string> DummyBackend::run(BlockProcessor& processor,
             done += n;
         }
         counter += options_.period_size;
-        deadline += period_length;
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            if (now - deadline > catch_up_limit) deadline = now;
-            std::this_thread::yield();
-            continue;
-        }
-        // Sleep in slices so that a very long period still notices the stop soon.
-        while (Clock::now() < deadline && !stop_flag.load(std::memory_order_acquire)) {
-            std::this_thread::sleep_until(
-                std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
-        }
+        wait_until(schedule.period_end());
+        schedule.next_period();
     }
 }

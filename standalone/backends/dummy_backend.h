@@ -1,6 +1,7 @@
 // The dummy backend: no device, only a clock. Once per period of period_size samples, at the pace
 // of the wall clock (deadlines counted from the start of the run), it runs the block processor on
-// silent buffers and drops the output.
+// silent buffers and drops the output; a period longer than the buffers runs in pieces, each at
+// the time of its first sample.
 #pragma once
 
 #include <chrono>
@@ -11,8 +12,9 @@
 
 class DummyBackend : public AudioBackend {
   public:
-    // A clock this far behind (or one period, when that is longer) runs its periods back to back
-    // to catch up; further behind, it starts counting again from now.
+    // A clock this far behind (or one block, a period or a piece of a longer one, when that is
+    // longer) runs its blocks back to back to catch up; further behind, it starts counting again
+    // from now.
     static constexpr std::chrono::milliseconds kCatchUpLimit{10};
 
     DummyBackend(StandaloneOptions options, fw::AudioLayout layout);

@@ -52,8 +52,9 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // Where the child's standard error goes: a file (err() reads it), or a pipe whose reading end is
-// already closed, so that every write to it fails.
-enum class ErrStream { File, ClosedPipe };
+// already closed, so that every write to it fails; or nowhere: with StreamsClosed the child starts
+// with standard input, output and error all closed, as `<&- 1>&- 2>&-` in a shell leaves them.
+enum class ErrStream { File, ClosedPipe, StreamsClosed };
 // Where the child's standard output goes: a file (out() reads it), or /dev/full, where every
 // write fails for want of space.
 enum class OutStream { File, Full };
@@ -117,6 +118,10 @@ class ChildProcess {
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            if (err_stream == ErrStream::StreamsClosed) {
+                for (int fd : {0, 1, 2, in, out, err})
+                    close(fd);
+            }
             execvpe(args[0], args.data(), envp.data());
             _exit(127);
         }

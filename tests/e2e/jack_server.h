@@ -46,6 +46,9 @@ class JackServer {
         killed_ = true;
         return jackd_->wait_for_exit(std::chrono::seconds(5));
     }
+    // Stops and resumes the server's process, as a server that hangs: its clients wait on it.
+    void freeze() const { jackd_->send(SIGSTOP); }
+    void thaw() const { jackd_->send(SIGCONT); }
     Env env() const { return {{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_AUDIO_RESERVATION", "1"}}; }
     std::string log() const { return jackd_->err() + jackd_->out(); }
 
@@ -67,6 +70,7 @@ class JackServer {
             env(), dir_, "jackd");
     }
     void stop() {
+        thaw();  // a frozen server would take the SIGTERM only once resumed
         jackd_->send(SIGTERM);
         if (!jackd_->wait_for_exit(std::chrono::seconds(5))) jackd_->send(SIGKILL);
     }

@@ -1,9 +1,11 @@
-// No signal ends the program by its default action: a SIGTERM right at the start waits for the
-// handler and ends the run cleanly, and a standard error stream that nobody reads (a closed pipe)
-// only makes the log's writes fail.
+// No signal ends the program by its default action: a SIGTERM right at the start ends it with
+// status 0, and a standard error stream that nobody reads (a closed pipe) only makes the log's
+// writes fail. Standard streams closed at the start are /dev/null for the whole run, so the log
+// lines do not land in a file or socket that took their descriptor.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/e2e/program.h"
@@ -67,6 +69,25 @@ TEST(SignalsE2E, StandardErrorOnAClosedPipeRunsHeadlessUntilCtrlC) {
     // Every log line so far was a failed write; the program runs on (the dummy clock, headless).
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(program->running()) << "ended with status " << program->exit_status();
+    program->send(SIGINT);
+    ASSERT_TRUE(program->wait_for_exit(10s));
+    EXPECT_EQ(program->exit_status(), 0);
+}
+
+TEST(SignalsE2E, ClosedStandardStreamsAreDevNullForTheWholeRun) {
+    test::TempDir dir;
+    // The automatic choice: the JACK and device-layer attempts open their sockets and files before
+    // the fallback to the dummy clock logs its lines.
+    auto program = test::start_program({}, test::no_sound_env(dir), dir, "streams_closed",
+                                       test::ErrStream::StreamsClosed);
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(program->running()) << "ended with status " << program->exit_status();
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(
+            "/proc/" + std::to_string(program->pid()) + "/fd/" + std::to_string(fd), ec);
+        EXPECT_EQ(target.string(), "/dev/null") << "descriptor " << fd << ": " << ec.message();
+    }
     program->send(SIGINT);
     ASSERT_TRUE(program->wait_for_exit(10s));
     EXPECT_EQ(program->exit_status(), 0);

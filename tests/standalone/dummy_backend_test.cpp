@@ -1,6 +1,7 @@
 // The dummy clock: one block per period with silent "Patch In", the transport's position counting
-// up by the period, denormals flushed on its thread, and a prompt return once the stop flag is
-// set, also in the middle of a very long period. Its pace is measured in bench/dummy_clock_bench.
+// up by the period, denormals flushed on its thread, the pieces of a very long period at their own
+// times, and a prompt return once the stop flag is set, also in the middle of a very long period.
+// Its pace is measured in bench/dummy_clock_bench.
 #include "standalone/backends/dummy_backend.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,23 @@ TEST(DummyBackend, StopsBetweenThePiecesOfAVeryLongPeriod) {
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
     EXPECT_LT(processor.blocks, 524288);
+}
+
+TEST(DummyBackend, ThePiecesOfAVeryLongPeriodKeepThePaceOfTheAudio) {
+    StandaloneOptions options;
+    options.period_size = 4294967295u;
+    options.sample_rate = 48000.0f;  // one piece of 8,192 frames every 171 ms
+    DummyBackend backend(options, synth_layout());
+    RecordingProcessor processor;
+    std::atomic<bool> stop{false};
+    auto done = std::async(std::launch::async, [&] { backend.run(processor, stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop = true;
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // About 3 pieces; back to back they would be tens of thousands. A slow machine only makes
+    // fewer.
+    EXPECT_GE(processor.blocks, 1);
+    EXPECT_LE(processor.blocks, 20);
 }
 
 }  // namespace

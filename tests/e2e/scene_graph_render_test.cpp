@@ -1,7 +1,8 @@
 // The window looks the same under Qt Quick's software scene graph, which the editor picks where
 // OpenGL only rasterizes in software, as under its OpenGL one: both render the window in the same
-// states on a private X server, and every pixel that differs must lie on an anti-aliased edge.
-// The renders and a map of the differences stay in <build>/tests/e2e/scene_graph_renders.
+// states on a private X server, at a scale factor of 1 and of 2, and every pixel that differs
+// must lie on an anti-aliased edge. The renders and a map of the differences stay in
+// <build>/tests/e2e/scene_graph_renders.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -117,37 +118,44 @@ TEST(SceneGraphRender, WindowAndPanelsLookTheSameUnderTheSoftwareAndTheOpenGlSce
     const std::filesystem::path out = std::filesystem::current_path() / "scene_graph_renders";
     std::filesystem::remove_all(out);
 
-    // An empty value removes the variable, so each run has exactly one choice.
+    // An empty value removes the variable, so each run has exactly one choice. Scaled screens
+    // draw each item at a pixel ratio of 2, where layers take the ratio too.
     const std::pair<const char*, test::Env> graphs[] = {
         {"opengl", {{"QSG_RHI_BACKEND", "opengl"}, {"QT_QUICK_BACKEND", ""}}},
         {"software", {{"QT_QUICK_BACKEND", "software"}, {"QSG_RHI_BACKEND", ""}}},
     };
-    for (const auto& [name, choice] : graphs) {
-        std::filesystem::create_directories(out / name);
-        test::Env env = choice;
-        env.emplace_back("DISPLAY", x.display());
-        env.emplace_back("QT_QPA_PLATFORM", "xcb");
-        test::ChildProcess render({MJZ_WINDOW_RENDER_PATH, (out / name).string()}, env, dir.path(),
-                                  name);
-        ASSERT_TRUE(render.wait_for_exit(60s)) << name;
-        ASSERT_EQ(render.exit_status(), 0) << name << ": " << render.err();
-    }
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(std::string("scale factor ") + scale);
+        const std::filesystem::path renders = out / (std::string("scale_") + scale);
+        for (const auto& [name, choice] : graphs) {
+            std::filesystem::create_directories(renders / name);
+            test::Env env = choice;
+            env.emplace_back("DISPLAY", x.display());
+            env.emplace_back("QT_QPA_PLATFORM", "xcb");
+            env.emplace_back("QT_SCALE_FACTOR", scale);
+            test::ChildProcess render({MJZ_WINDOW_RENDER_PATH, (renders / name).string()}, env,
+                                      dir.path(), name);
+            ASSERT_TRUE(render.wait_for_exit(60s)) << name;
+            ASSERT_EQ(render.exit_status(), 0) << name << ": " << render.err();
+        }
 
-    const std::vector<Region> regions = read_regions(out / "opengl" / "regions");
-    EXPECT_EQ(regions.size(), 9u);
-    for (const char* state : {"window", "values", "arp_panel", "preset_list", "enlarged"}) {
-        SCOPED_TRACE(state);
-        const QImage reference((out / "opengl" / (std::string(state) + ".png")).c_str());
-        const QImage software((out / "software" / (std::string(state) + ".png")).c_str());
-        ASSERT_FALSE(reference.isNull());
-        ASSERT_EQ(reference.size(), software.size());
-        const Comparison c = compare(reference, software, regions);
-        c.map.save((out / (std::string(state) + "_differences.png")).c_str());
-        std::ostringstream where;
-        for (const auto& [region, count] : c.off_edge_by_region)
-            where << region << " " << count << "; ";
-        EXPECT_EQ(c.off_edge, 0) << c.changed << " pixels differ, off an edge: " << where.str();
-        std::printf("%s: %d pixels differ, %d off an edge\n", state, c.changed, c.off_edge);
+        const std::vector<Region> regions = read_regions(renders / "opengl" / "regions");
+        EXPECT_EQ(regions.size(), 9u);
+        for (const char* state : {"window", "values", "arp_panel", "preset_list", "enlarged"}) {
+            SCOPED_TRACE(state);
+            const QImage reference((renders / "opengl" / (std::string(state) + ".png")).c_str());
+            const QImage software((renders / "software" / (std::string(state) + ".png")).c_str());
+            ASSERT_FALSE(reference.isNull());
+            ASSERT_EQ(reference.size(), software.size());
+            const Comparison c = compare(reference, software, regions);
+            c.map.save((renders / (std::string(state) + "_differences.png")).c_str());
+            std::ostringstream where;
+            for (const auto& [region, count] : c.off_edge_by_region)
+                where << region << " " << count << "; ";
+            EXPECT_EQ(c.off_edge, 0) << c.changed << " pixels differ, off an edge: " << where.str();
+            std::printf("scale %s, %s: %d pixels differ, %d off an edge\n", scale, state, c.changed,
+                        c.off_edge);
+        }
     }
 }
 

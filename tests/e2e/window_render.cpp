@@ -4,6 +4,7 @@
 // lists the rectangle of each panel in window pixels, one "name x y width height" a line.
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -27,9 +28,20 @@ QQuickItem* find_item(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
-// Lets bindings, loaders and the render loop settle, then grabs what the window shows.
+// Lets bindings, loaders and the render loop settle, then grabs what the window shows. Qt Quick's
+// animations advance by a frame's time per frame drawn, and a large window rasterized in
+// software draws slowly: the window has settled once it has drawn no frame for a while.
 QImage settled_grab(QQuickWindow* window) {
+    QElapsedTimer since_frame;
+    since_frame.start();
+    const QMetaObject::Connection frames = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&since_frame] { since_frame.restart(); });
+    QElapsedTimer waited;
+    waited.start();
     QTest::qWait(150);
+    while (since_frame.elapsed() < 150 && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    QObject::disconnect(frames);
     return window->grabWindow();
 }
 

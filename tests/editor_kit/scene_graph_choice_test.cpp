@@ -1,5 +1,6 @@
 // The start-up choice of Qt Quick's scene graph: the software one where OpenGL only rasterizes in
-// software, the default elsewhere, and whatever the user chose through the environment.
+// software or is missing, the default elsewhere, and whatever the user chose through the
+// environment.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -31,7 +32,7 @@ TEST(SceneGraphChoice, SoftwareRasterizersAreRecognisedByTheirRendererNames) {
 }
 
 // One process, one scene graph: the user's choice is checked first, then the automatic one.
-TEST(SceneGraphChoice, TheUsersChoiceWinsAndOtherwiseSoftwareOpenGlPicksTheSoftwareSceneGraph) {
+TEST(SceneGraphChoice, TheUsersChoiceWinsAndOtherwiseSoftwareOrNoOpenGlPicksTheSoftwareSceneGraph) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "scene_graph_choice_test";
@@ -50,7 +51,7 @@ TEST(SceneGraphChoice, TheUsersChoiceWinsAndOtherwiseSoftwareOpenGlPicksTheSoftw
     }
 
     const std::optional<std::string> renderer = editor_kit::opengl_renderer();
-    const bool software = renderer && editor_kit::software_gl_renderer(*renderer);
+    const bool software = !renderer || editor_kit::software_gl_renderer(*renderer);
     EXPECT_EQ(editor_kit::choose_scene_graph(), software) << renderer.value_or("no OpenGL");
     EXPECT_EQ(QQuickWindow::sceneGraphBackend() == "software", software);
 }

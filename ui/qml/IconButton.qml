@@ -14,13 +14,10 @@ Rectangle {
     height: 16
     color: "transparent"
 
-    Shape {
+    SmoothShape {
         objectName: "icon"
         width: 16
         height: 16
-        antialiasing: true
-        layer.enabled: true
-        layer.samples: 4
 
         ShapePath {
             strokeColor: button.icon_colour

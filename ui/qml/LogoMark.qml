@@ -24,12 +24,9 @@ Rectangle {
             scale: 34 / 64
             transformOrigin: Item.TopLeft
 
-            Shape {
+            SmoothShape {
                 objectName: "LogoSideMarks"
                 anchors.fill: parent
-                antialiasing: true
-                layer.enabled: true
-                layer.samples: 4
 
                 ShapePath {
                     strokeColor: "transparent"
@@ -46,12 +43,9 @@ Rectangle {
                 }
             }
 
-            Shape {
+            SmoothShape {
                 objectName: "LogoMonogram"
                 anchors.fill: parent
-                antialiasing: true
-                layer.enabled: true
-                layer.samples: 4
 
                 // The 5-wide stroke with round caps and joins, filled as an outline, since a
                 // shape's stroke takes one colour only and the metal runs through four.
@@ -79,11 +73,8 @@ Rectangle {
                 anchors.fill: parent
                 opacity: 0.95
 
-                Shape {
+                SmoothShape {
                     anchors.fill: parent
-                    antialiasing: true
-                    layer.enabled: true
-                    layer.samples: 4
 
                     ShapePath {
                         fillColor: "transparent"

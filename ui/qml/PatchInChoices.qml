@@ -71,13 +71,10 @@ Rectangle {
         }
     }
 
-    Shape {
+    SmoothShape {
         objectName: "PatchCord"
         width: bay.width
         height: 52
-        antialiasing: true
-        layer.enabled: true
-        layer.samples: 4
 
         ShapePath {
             strokeColor: "#d98e2b"

@@ -8,7 +8,12 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
+
+#if QT_CONFIG(vulkan)
+#include <QVulkanInstance>
+#endif
 
 namespace editor_kit {
 
@@ -40,10 +45,33 @@ std::optional<std::string> opengl_renderer() {
     return renderer;
 }
 
+namespace {
+
+// Never, when Qt was built without Vulkan.
+bool vulkan_instance_available() {
+#if QT_CONFIG(vulkan)
+    QVulkanInstance instance;
+    return instance.create();
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool choose_scene_graph() {
+    // Qt Quick's Vulkan scene graph crashes its render thread where no Vulkan instance can be
+    // made, so that choice is dropped there and the rest of the choice goes on without it.
+    if (qEnvironmentVariable("QSG_RHI_BACKEND") == "vulkan" && !vulkan_instance_available()) {
+        std::fprintf(stderr,
+                     "QSG_RHI_BACKEND=vulkan is ignored: no Vulkan instance can be created "
+                     "here\n");
+        qunsetenv("QSG_RHI_BACKEND");
+    }
     if (scene_graph_chosen_by_user()) return false;
+    // Without any OpenGL at all the OpenGL scene graph draws nothing.
     const std::optional<std::string> renderer = opengl_renderer();
-    if (!renderer || !software_gl_renderer(*renderer)) return false;
+    if (renderer && !software_gl_renderer(*renderer)) return false;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return true;
 }

@@ -23,20 +23,23 @@ class KitEditorNotices : public EditorNotices {
 
 }  // namespace
 
-std::expected<std::function<void()>, std::string> open_editor(
+std::expected<std::function<bool()>, std::string> open_editor(
     const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host) {
     auto context = std::make_shared<HostEditorContext>(host);
     auto spawned = editor_kit::spawn_editor(editor.params, editor.shared, context);
     if (!spawned) return std::unexpected(spawned.error().message);
     host->set_editor_notices(std::make_shared<KitEditorNotices>(spawned->state));
     auto handle = std::make_shared<editor_kit::EditorHandle>(std::move(spawned->handle));
-    return [handle] { editor_kit::wait_until_closed(std::move(*handle)); };
+    return [handle] {
+        return editor_kit::wait_until_closed(std::move(*handle)) ==
+               editor_kit::EditorEnd::display_lost;
+    };
 }
 
 #else
 
 // Built without the editor kit (the headless test build): the editor never opens.
-std::expected<std::function<void()>, std::string> open_editor(
+std::expected<std::function<bool()>, std::string> open_editor(
     const KitEditor&, const std::shared_ptr<StandaloneWrapper>&) {
     return std::unexpected(std::string("UI thread failed to start"));
 }

@@ -12,7 +12,8 @@
 class StandaloneWrapper;
 
 // [main thread] Opens the window. On success the host's slot holds the editor's state and the
-// result is the wait: a call that blocks until the window asks to close (run it on any thread).
-// On failure, the kit's error text.
-std::expected<std::function<void()>, std::string> open_editor(
+// result is the wait: a call that blocks until the window asks to close (run it on any thread);
+// it returns true when the window went because its display was lost (the toolkit is ending the
+// process then). On failure, the kit's error text.
+std::expected<std::function<bool()>, std::string> open_editor(
     const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host);

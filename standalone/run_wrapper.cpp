@@ -27,11 +27,13 @@ constexpr std::chrono::seconds kStopLimit{5};
 
 // What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
 // wait); Terminate also sets `terminate`, which ends either wait. The audio thread sets
-// `terminate` and `device_lost` when its device or server went away.
+// `terminate` and `device_lost` when its device or server went away; the editor's wait sets
+// `display_lost` when the window went with its display.
 struct CloseFlags {
     std::atomic<bool> quit{false};
     std::atomic<bool> terminate{false};
     std::atomic<bool> device_lost{false};
+    std::atomic<bool> display_lost{false};
     std::weak_ptr<StandaloneWrapper> host;
 };
 
@@ -115,7 +117,7 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
         // close notice runs beside it and wakes it.
         auto closed = std::make_shared<std::atomic<bool>>(false);
         std::thread waiter([wait = *opened, closed, flags] {
-            wait();
+            if (wait()) flags->display_lost.store(true, std::memory_order_release);
             closed->store(true, std::memory_order_release);
             wake(*flags);
         });
@@ -146,7 +148,10 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     host.reset();
     backend.reset();
     if (editor_failure) fw::log().error("Failed to open editor: {}", *editor_failure);
-    const int status = flags->device_lost.load(std::memory_order_acquire) ? 1 : 0;
+    const int status = flags->device_lost.load(std::memory_order_acquire) ||
+                               flags->display_lost.load(std::memory_order_acquire)
+                           ? 1
+                           : 0;
     if (opened) {
         // The editor kit's UI and pump threads run until the process ends: end it here, with the
         // run's status.

@@ -11,10 +11,11 @@
 
 // [main thread] One instance per backend kind; each registers its own background worker.
 // Returns the exit status once the audio thread has stopped and the host is released: 0, or 1
-// when the device or server went away (which stops the run as SIGTERM does). When the editor had
-// opened, its UI thread still runs then, so the process ends right there with that status. An
-// audio thread that does not stop within a few seconds ends the process at once with status 1 (a
-// sound server that no longer answers holds it).
+// when the device or server went away (which stops the run as SIGTERM does) or the editor
+// window's display did (which stops it as a closed window does). When the editor had opened, its
+// UI thread still runs then, so the process ends right there with that status. An audio thread
+// that does not stop within a few seconds ends the process at once with status 1 (a sound server
+// that no longer answers holds it).
 int run_wrapper_jack(std::unique_ptr<AudioBackend> backend, StandaloneOptions options);
 int run_wrapper_wasapi(std::unique_ptr<AudioBackend> backend, StandaloneOptions options);
 int run_wrapper_dummy(std::unique_ptr<AudioBackend> backend, StandaloneOptions options);

@@ -1,8 +1,10 @@
 // The program's window on a private X server, driven with the pointer as a user drives it: a key
 // of the on-screen keyboard, drawn where the layout puts it, sounds and is drawn held while it is
 // pressed and decays to silence after the release; BYPASS silences the keys and a second click
-// brings them back; closing the window ends the program cleanly. The sound is recorded from the
-// program's JACK outputs, the drawing read back from the screen.
+// brings them back; closing the window ends the program cleanly, and so does a window that
+// another client destroys. Losing the display (the X server dies, the window's connection is
+// killed) stops the program as a close does, with its own word on it and status 1. The sound is
+// recorded from the program's JACK outputs, the drawing read back from the screen.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/jack_server.h"
@@ -138,6 +140,17 @@ class WindowE2E : public ::testing::Test {
         EXPECT_TRUE(falls_silent()) << "the sound did not decay after the release " << what;
     }
 
+    // The program ended within 10 s with `status` and exactly these error lines, and closed its
+    // JACK client.
+    void expect_ended(int status, const std::vector<std::string>& errors, const char* after) {
+        ASSERT_TRUE(program_->wait_for_exit(10s)) << after << " did not end the program\n"
+                                                  << program_->err();
+        EXPECT_EQ(program_->exit_status(), status) << program_->err();
+        EXPECT_EQ(test::error_lines(program_->err()), errors) << program_->err();
+        EXPECT_EQ(jack_port_by_name(probe_->client(), (kClient + ":out_1").c_str()), nullptr)
+            << "the JACK client was not closed";
+    }
+
     void toggle_bypass() {
         const Point button = bypass_button(geometry_);
         EXPECT_TRUE(x_->click(button.x, button.y));
@@ -174,12 +187,45 @@ TEST_F(WindowE2E, KeysSoundWhileHeldBypassSilencesThemAndClosingTheWindowEndsThe
     EXPECT_TRUE(probe_->all_finite(probe_->frames()));
 
     ASSERT_TRUE(x_->close_window(window_)) << "could not reach the X server to close the window";
-    ASSERT_TRUE(program_->wait_for_exit(10s)) << "closing the window did not end the program\n"
-                                              << program_->err();
-    EXPECT_EQ(program_->exit_status(), 0) << program_->err();
-    EXPECT_EQ(test::error_lines(program_->err()), std::vector<std::string>{}) << program_->err();
-    EXPECT_EQ(jack_port_by_name(probe_->client(), (kClient + ":out_1").c_str()), nullptr)
-        << "the JACK client was not closed";
+    expect_ended(0, {}, "closing the window");
 }
+
+// No close request comes: the window is simply gone. The program must not run on windowless
+// (where Ctrl+C does not end it).
+TEST_F(WindowE2E, AWindowDestroyedByAnotherClientEndsTheProgramAsAClose) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(x_->destroy_window(window_));
+    expect_ended(0, {}, "destroying the window");
+}
+
+// The toolkit ends the process itself when its display goes; the program first stops as at a
+// close (audio stopped, JACK client closed) and says why.
+struct DisplayLoss {
+    const char* name;
+    bool (*lose)(test::XServer& x, const std::string& window);
+};
+
+void PrintTo(const DisplayLoss& loss, std::ostream* out) {
+    *out << loss.name;
+}
+
+class DisplayLossE2E : public WindowE2E, public ::testing::WithParamInterface<DisplayLoss> {};
+
+TEST_P(DisplayLossE2E, StopsTheProgramAsAClosedWindowDoesAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(GetParam().lose(*x_, window_));
+    expect_ended(1, {"Lost the connection to the editor window's display, stopping"},
+                 "losing the display");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DisplayLossE2E,
+    ::testing::Values(DisplayLoss{"ServerKilled",
+                                  [](test::XServer& x, const std::string&) { return x.kill(); }},
+                      DisplayLoss{"ConnectionKilled",
+                                  [](test::XServer& x, const std::string& window) {
+                                      return x.kill_client(window);
+                                  }}),
+    [](const ::testing::TestParamInfo<DisplayLoss>& info) { return info.param.name; });
 
 }  // namespace

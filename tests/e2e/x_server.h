@@ -1,6 +1,8 @@
 // A private X server (Xvfb) for one test, and the pointer and window actions a test takes on it:
 // xdotool finds windows and moves and presses the pointer; a window is closed the way a window
-// manager closes it, with a WM_DELETE_WINDOW message, since no window manager runs here.
+// manager closes it, with a WM_DELETE_WINDOW message, since no window manager runs here; and the
+// ways a window is lost without a close: destroyed by another client, its client's connection
+// killed, the server killed.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -72,6 +74,12 @@ class XServer {
     }
     const std::string& display() const { return display_; }
     std::string log() const { return xvfb_->err(); }
+
+    // Kills the server, as a crash does: its clients are not told beforehand.
+    bool kill() {
+        xvfb_->send(SIGKILL);
+        return xvfb_->wait_for_exit(std::chrono::seconds(5));
+    }
 
     // Runs xdotool on this display to its end: its standard output, or nothing on failure.
     std::optional<std::string> xdotool(const std::vector<std::string>& args) const {
@@ -167,8 +175,26 @@ class XServer {
         return false;
     }
 
-    // Asks the window to close, as a window manager's close button does. xdotool's windowclose
-    // destroys the window instead, which the program does not take as a close.
+    // Destroys the window from this client (xdotool's windowclose): no close request comes.
+    bool destroy_window(const std::string& window) const {
+        return xdotool({"windowclose", window}).has_value();
+    }
+
+    // Ends the connection of the client that created the window, as xkill does.
+    bool kill_client(const std::string& window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        bool ok = !xcb_connection_has_error(c);
+        if (ok) {
+            xcb_generic_error_t* error = xcb_request_check(
+                c, xcb_kill_client_checked(c, static_cast<std::uint32_t>(std::stoul(window))));
+            ok = error == nullptr;
+            std::free(error);
+        }
+        xcb_disconnect(c);
+        return ok;
+    }
+
+    // Asks the window to close, as a window manager's close button does.
     bool close_window(const std::string& window) const {
         xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
         if (xcb_connection_has_error(c)) {

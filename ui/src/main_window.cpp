@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -36,6 +39,7 @@ MainWindow::MainWindow(std::unique_ptr<QQmlEngine> engine, QQuickWindow* window)
     : engine_(std::move(engine)), window_(window) {
     connect_callbacks();
     window_->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
@@ -65,6 +69,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // ends the UI event loop.
     if (watched == window_ && event->type() == QEvent::Close && close_handler_) close_handler_();
     return QObject::eventFilter(watched, event);
+}
+
+bool MainWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    // Another client destroyed the X window (as xdotool's windowclose does): no close request
+    // comes, and the toolkit would keep a window that is not there any more. It is closed as a
+    // close request closes it, after this event.
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    // Only while the toolkit's own window exists (winId() would create one); once the toolkit
+    // has destroyed its window itself, the notice of that is not a loss.
+    if (window_->handle() == nullptr || window_->winId() != destroyed->window) return false;
+    QMetaObject::invokeMethod(
+        window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+    return false;
 }
 
 void MainWindow::connect_callbacks() {

@@ -1,9 +1,11 @@
 // MainWindow: the C++ side of MainWindow.qml, the editor's one window. It builds the window from
 // the UI module with an engine of its own, gives typed access to the window's interface
 // properties by name, and forwards the window's thirteen editor callbacks and its close requests
-// to handlers that the editor installs. Everything here runs on the UI thread.
+// to handlers that the editor installs (a native window destroyed by another client is closed as
+// a close request closes it). Everything here runs on the UI thread.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -18,7 +20,7 @@
 class QQmlEngine;
 class QQuickWindow;
 
-class MainWindow : public QObject {
+class MainWindow : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
   public:
@@ -65,9 +67,15 @@ class MainWindow : public QObject {
     Callbacks& callbacks() { return callbacks_; }
     // [UI thread] Runs on every close request before the toolkit hides the window.
     void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+    // [UI thread] Runs the close handler as a close request does, but asks the toolkit for
+    // nothing: for a window whose display is gone.
+    void report_close() const {
+        if (close_handler_) close_handler_();
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
   private slots:
     void forward_param_changed(const QString& id, int index, double value);

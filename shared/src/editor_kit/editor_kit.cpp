@@ -65,9 +65,11 @@ void close_editor_handle(EditorHandle& handle) {
     data->close_notice.release();
 }
 
-void wait_until_closed(EditorHandle handle) {
+EditorEnd wait_until_closed(EditorHandle handle) {
     if (handle.data()) handle.data()->close_notice.wait();
     close_editor_handle(handle);
+    // Marked before the notices of a lost display are sent.
+    return ui_display_lost() ? EditorEnd::display_lost : EditorEnd::closed;
 }
 
 std::expected<SpawnedEditor, KitEditorError> spawn_editor(

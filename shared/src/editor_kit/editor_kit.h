@@ -114,9 +114,15 @@ std::expected<SpawnedEditor, KitEditorError> spawn_editor(
     std::shared_ptr<SynthParams> params, std::shared_ptr<EditorShared> shared,
     std::shared_ptr<fw::EditorContext> context);
 
-// [main thread] Blocks until the window asks to close (or is gone); then has the UI thread hide
-// and drop it.
-void wait_until_closed(EditorHandle handle);
+// How an editor ended.
+enum class EditorEnd {
+    closed,        // its window asked to close, or is gone
+    display_lost,  // the toolkit lost the window's display and is ending the process
+};
+
+// [main thread] Blocks until the window asks to close (or is gone, or its display is lost); then
+// has the UI thread hide and drop it.
+EditorEnd wait_until_closed(EditorHandle handle);
 
 // [any thread] Releases the handle: posts the removal of its window to the UI loop when that
 // loop still runs. EditorHandle's destructor calls it.

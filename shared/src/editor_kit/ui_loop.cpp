@@ -2,6 +2,7 @@
 
 #include "editor_kit/display_probe.h"
 #include "editor_kit/scene_graph_choice.h"
+#include "framework/logging.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -24,13 +25,41 @@ struct UiLoop {
     QObject* context = nullptr;  // lives on the UI thread while running
     bool running = false;
     bool active = false;  // from the set-up until the application is gone
+    bool display_lost = false;
+    std::function<bool()> on_display_lost;
     std::thread::id thread;
 };
+
+// How long the UI thread holds the toolkit's exit for the host's own stop.
+inline constexpr std::chrono::seconds display_lost_grace{10};
 
 // Never destroyed: detached threads may still post while the process exits.
 UiLoop& loop() {
     static UiLoop* instance = new UiLoop;
     return *instance;
+}
+
+// Registered once, before the first loop runs. Only the toolkit calls exit() on the UI thread
+// while the loop runs, and it does so only when its display connection broke.
+void toolkit_exit_hook() {
+    UiLoop& l = loop();
+    std::function<bool()> action;
+    {
+        std::lock_guard lock(l.mutex);
+        if (!l.running || l.thread != std::this_thread::get_id()) return;
+        // Nothing would run a post now, and nobody must wait for one.
+        l.running = false;
+        l.active = false;
+        l.display_lost = true;
+        action = std::move(l.on_display_lost);
+        l.settled.notify_all();
+    }
+    // With no window to tell, nobody stops: the toolkit's exit goes on.
+    if (!action || !action()) return;
+    std::this_thread::sleep_for(display_lost_grace);
+    fw::log().flush();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -46,6 +75,12 @@ bool ui_loop_running() {
     UiLoop& l = loop();
     std::lock_guard lock(l.mutex);
     return l.running;
+}
+
+bool ui_display_lost() {
+    UiLoop& l = loop();
+    std::lock_guard lock(l.mutex);
+    return l.display_lost;
 }
 
 bool open_ui_loop(std::string* error) {
@@ -74,13 +109,21 @@ bool open_ui_loop(std::string* error) {
     return true;
 }
 
-void run_ui_loop(const std::function<void()>& before_close) {
-    QGuiApplication::exec();
+void run_ui_loop(const std::function<void()>& before_close, std::function<bool()> display_lost) {
     UiLoop& l = loop();
+    {
+        std::lock_guard lock(l.mutex);
+        l.on_display_lost = std::move(display_lost);
+    }
+    // As late as possible: it runs before the destructors of everything set up until now.
+    static const bool hooked = std::atexit(toolkit_exit_hook) == 0;
+    (void)hooked;
+    QGuiApplication::exec();
     QObject* context = nullptr;
     {
         std::lock_guard lock(l.mutex);
         l.running = false;
+        l.on_display_lost = nullptr;
         context = std::exchange(l.context, nullptr);
     }
     if (before_close) before_close();

@@ -23,7 +23,15 @@ void post_and_settle(std::function<void()> closure, std::chrono::milliseconds li
 bool open_ui_loop(std::string* error);
 // [UI thread] Runs the loop until the toolkit quits it (the last shown window was hidden), then
 // refuses further posts and drops `before_close` (windows must go before the application).
-void run_ui_loop(const std::function<void()>& before_close);
+// The toolkit ends the process itself (exit) from inside the loop when it loses its display (the
+// X server died, or another client killed its connection). Then, still on the UI thread, posts
+// are refused from that moment and `display_lost` runs (it must not call into the toolkit); when
+// it returns true (it told someone who stops the process) the exit waits: the process ends with
+// status 1 within 10 s unless another thread ends it first, and the static destructors never
+// run under threads that still work.
+void run_ui_loop(const std::function<void()>& before_close, std::function<bool()> display_lost);
+// [any thread] True once the toolkit has lost its display and is ending the process.
+bool ui_display_lost();
 
 // [any thread] Starts a detached thread; the program stops when none can be created.
 void spawn_detached(std::function<void()> body);

@@ -7,6 +7,7 @@
 #include "editor_kit/drop_target.h"
 #include "editor_kit/param_display.h"
 #include "editor_kit/ui_loop.h"
+#include "framework/logging.h"
 #include "main_window.h"
 #include "presets/factory_presets.h"
 
@@ -16,10 +17,12 @@ namespace {
 
 inline constexpr std::chrono::milliseconds second_refresh_delay{120};
 
-// The UI thread's close actions: the owning handle of each editor's window.
+// The UI thread's close actions: the owning handle of each editor's window. Not destroyed with
+// the thread: an exit() on the UI thread runs the thread's destructors first, and the windows'
+// close handlers must still be there for the display-lost notices (run_ui_loop clears it).
 std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>>& registry() {
-    thread_local std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>> windows;
-    return windows;
+    thread_local auto* windows = new std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>>;
+    return *windows;
 }
 
 void hide_and_release(std::unique_ptr<MainWindow> window) {
@@ -85,8 +88,17 @@ void ui_thread_main(std::shared_ptr<KitUiSetup> setup) {
     }
     build_editor_window(std::move(*setup));
     setup.reset();
-    // Windows still filed when the loop ends go with it, before the application.
-    run_ui_loop([] { registry().clear(); });
+    // Windows still filed when the loop ends go with it, before the application. A lost display
+    // ends the open editors as closes do; their windows are left to the process's end.
+    run_ui_loop([] { registry().clear(); },
+                [] {
+                    if (registry().empty()) return false;
+                    fw::log().error("Lost the connection to the editor window's display, stopping");
+                    for (const auto& [id, window] : registry()) {
+                        if (window) window->report_close();
+                    }
+                    return true;
+                });
 }
 
 template <class F>

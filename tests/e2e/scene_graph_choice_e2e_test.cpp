@@ -63,7 +63,9 @@ TEST(SceneGraphChoiceE2E, SoftwareOpenGlGetsTheSoftwareSceneGraphUnlessTheUserCh
         if (std::string(c.loaded) != "Loading backend software") {
             EXPECT_EQ(log.find("Loading backend software"), std::string::npos) << log;
         }
-        if (c.said) EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        if (c.said) {
+            EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        }
     }
 }
 

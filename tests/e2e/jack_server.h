@@ -36,7 +36,10 @@ class JackServer {
     }
     ~JackServer() {
         if (killed_) reclaim_slot();
-        stop();
+        if (!stop()) {
+            reclaim_slot();  // a server that had to be killed left its entry as well
+            stop();
+        }
     }
 
     const std::string& name() const { return name_; }
@@ -69,10 +72,14 @@ class JackServer {
             std::vector<std::string>{"jackd", "-r", "-d", "dummy", "-r", "48000", "-p", "256"},
             env(), dir_, "jackd");
     }
-    void stop() {
+    // Whether the server ended on the SIGTERM (the killed one leaves its table entry behind).
+    bool stop() {
         thaw();  // a frozen server would take the SIGTERM only once resumed
         jackd_->send(SIGTERM);
-        if (!jackd_->wait_for_exit(std::chrono::seconds(5))) jackd_->send(SIGKILL);
+        if (jackd_->wait_for_exit(std::chrono::seconds(5))) return true;
+        jackd_->send(SIGKILL);
+        jackd_->wait_for_exit(std::chrono::seconds(5));
+        return false;
     }
     // A killed server leaves its entry in libjack's machine-wide table of servers, which has
     // room for only a few; a new server under the same name takes the entry over and a clean

@@ -638,9 +638,10 @@ TEST_F(TempDir, TwoWritersAtOnceLoseNothing) {
     const auto writer = [&](const std::string& prefix) {
         PresetBank bank = PresetBank::load(path);
         for (int i = 0; i < saves; ++i) {
-            bank.take_in_file(path);
-            bank.save_preset(prefix + std::to_string(i), small_state());
-            if (!bank.write(path)) ++failures;
+            const auto stored = [&](PresetBank& b) {
+                b.save_preset(prefix + std::to_string(i), small_state());
+            };
+            if (!bank.write(path, stored)) ++failures;
         }
     };
     std::thread first(writer, "A");

@@ -146,7 +146,7 @@ void append_state(std::string& out, const fw::SavedState& state, int level) {
 
 enum class FileState { Missing, Readable, Unreadable };
 
-// Takes in the presets of `theirs` as PresetBank::take_in_file describes. A name held twice is
+// Takes in the presets of `theirs` as PresetBank::write describes. A name held twice is
 // matched occurrence by occurrence.
 void take_in(PresetBank& bank, std::vector<Preset> theirs) {
     struct Held {
@@ -345,14 +345,6 @@ std::string PresetBank::to_text() const {
     }
     out += "\n}";
     return out;
-}
-
-void PresetBank::take_in_file(const std::filesystem::path& path) {
-    try {
-        take_in_changes(*this, bank_file::resolve_links(path));
-    } catch (const std::exception&) {
-        // Out of memory: the save goes on with what this bank holds; write tries again.
-    }
 }
 
 std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path,

@@ -45,11 +45,9 @@ struct PresetBank {
     // The whole file text.
     std::string to_text() const;
     // [any thread] When the file changed since this bank last read or wrote it, takes in what
-    // another writer put there: its presets of names this bank lacks are appended in file order,
-    // and its state of a name this bank holds replaces this bank's copy, unless that name was
-    // saved here since (the later save wins). A missing or unreadable file changes nothing.
-    void take_in_file(const std::filesystem::path& path);
-    // [any thread] Takes in the file's changes (take_in_file), runs `change` on the bank, then
+    // another writer put there first: its presets of names this bank lacks are appended in file
+    // order, and its state of a name this bank holds replaces this bank's copy, unless that name
+    // was saved here since (the later save wins). Then runs `change` on the bank, then
     // replaces the file whole (bank_file::replace: a temporary file of its own and a rename, the
     // old permission bits, in place where the folder is read-only; a read-only file is left
     // alone). All of it is one turn of the folder's lock (bank_file::FolderLock), so that two

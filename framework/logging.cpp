@@ -83,6 +83,12 @@ spdlog::logger& log() {
     return *g_logger;
 }
 
+void end_process(int status) {
+    log().flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 void fatal(const std::string& message, std::source_location where) {
     const bool have_main = g_have_main.load(std::memory_order_acquire);
     const bool on_main = have_main && std::this_thread::get_id() == g_main_thread;

@@ -23,6 +23,10 @@ struct FatalError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// [any thread] Ends the process with `status` at once, after flushing the log and the standard
+// streams: no static destructor runs under threads that still work.
+[[noreturn]] void end_process(int status);
+
 // [any thread] A failure the program cannot continue from: logs the message with the thread's
 // name ("main", its own name, or "unnamed") and the source file and line at error level; on the
 // main thread ends the process with status 101.

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -41,19 +39,11 @@ void wake(CloseFlags& flags) {
     if (auto host = flags.host.lock()) host->task_runner().wake();
 }
 
-// Ends the process with `status` without running the static destructors under threads that
-// still run; the log and the streams are flushed first.
-[[noreturn]] void end_process(int status) {
-    fw::log().flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
 // The audio thread is held in the backend's stop call by a sound server that does not answer,
 // so the stop cannot finish: the process ends here, with one line that says why.
 [[noreturn]] void abandon_stop(const std::string& why) {
     fw::log().error("The audio server does not respond: {}", why);
-    end_process(1);
+    fw::end_process(1);
 }
 
 int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options, int worker_key) {
@@ -155,7 +145,7 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     if (opened) {
         // The editor kit's UI and pump threads run until the process ends: end it here, with the
         // run's status.
-        end_process(status);
+        fw::end_process(status);
     }
     return status;
 }

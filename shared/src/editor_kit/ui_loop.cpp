@@ -57,9 +57,7 @@ void toolkit_exit_hook() {
     // With no window to tell, nobody stops: the toolkit's exit goes on.
     if (!action || !action()) return;
     std::this_thread::sleep_for(display_lost_grace);
-    fw::log().flush();
-    std::fflush(nullptr);
-    std::_Exit(1);
+    fw::end_process(1);
 }
 
 }  // namespace

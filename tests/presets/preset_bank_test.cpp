@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -663,6 +671,197 @@ TEST_F(TempDir, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
     const int status = open_and_save(dir / "presets.json");
     EXPECT_EQ(status, 0);  // found nothing, the write failed
     EXPECT_EQ(read_file(dir / "presets.json"), "{\"presets\": [ broken");
+}
+
+
+// Ends the calling process at its first call of any of `calls`, as a kill -9 at that moment
+// would: nothing of the process runs after it.
+bool die_at(std::initializer_list<long> calls) {
+    std::vector<sock_filter> filter;
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    for (const long call : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+constexpr int killed = 100 + SIGSYS;  // in_child's status of a process that die_at ended
+
+std::vector<std::string> files_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Sets the lock's wait limit for one scope.
+class LockWaitLimit {
+  public:
+    explicit LockWaitLimit(std::chrono::milliseconds limit) { bank_file::set_lock_wait_limit(limit); }
+    ~LockWaitLimit() { bank_file::set_lock_wait_limit(std::chrono::seconds(30)); }
+};
+
+// One editor's save is held up inside its turn of the lock (after it read the file, before it
+// writes) while a second editor saves. The second waits its turn and takes the first one's preset
+// in; or, when its wait runs out, fails and writes nothing, and its preset goes out with its next
+// save.
+TEST_F(TempDir, SaveHeldUpInItsTurnLosesNoPreset) {
+    const fs::path path = dir_ / "presets.json";
+    ASSERT_TRUE(bank_of({"Old"}).write(path));
+    for (const bool wait_runs_out : {false, true}) {
+        SCOPED_TRACE(wait_runs_out ? "the wait runs out" : "the second waits its turn");
+        const LockWaitLimit limit(wait_runs_out ? std::chrono::milliseconds(100)
+                                                : std::chrono::milliseconds(30'000));
+        const std::string x_name = wait_runs_out ? "X2" : "X1";
+        const std::string y_name = wait_runs_out ? "Y2" : "Y1";
+        PresetBank x = PresetBank::load(path);
+        PresetBank y = PresetBank::load(path);
+        std::atomic<bool> x_inside{false};
+        std::atomic<bool> y_done{false};
+        std::string file_before_y;
+        std::optional<std::expected<void, std::string>> y_written;
+        std::thread second([&] {
+            while (!x_inside.load())
+                std::this_thread::yield();
+            file_before_y = read_file(path);
+            y_written = y.write(path, [&](PresetBank& b) { b.save_preset(y_name, small_state()); });
+            if (wait_runs_out) {
+                EXPECT_EQ(read_file(path), file_before_y);
+            }
+            y_done.store(true);
+        });
+        const auto x_written = x.write(path, [&](PresetBank& b) {
+            b.save_preset(x_name, small_state());
+            x_inside.store(true);
+            // Held until the second save has given up, or long enough that it is surely waiting.
+            if (wait_runs_out) {
+                while (!y_done.load())
+                    std::this_thread::yield();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        });
+        second.join();
+        EXPECT_TRUE(x_written.has_value());
+        ASSERT_TRUE(y_written.has_value());
+        EXPECT_EQ(y_written->has_value(), !wait_runs_out);
+        if (wait_runs_out) {
+            EXPECT_EQ(y_written->error(), "another save held the folder's lock for 100 ms");
+            EXPECT_TRUE(holds(y.names(), y_name));  // kept for the next save
+            ASSERT_TRUE(y.write(path));
+        }
+        const std::vector<std::string> names = PresetBank::load(path).names();
+        EXPECT_TRUE(holds(names, x_name));
+        EXPECT_TRUE(holds(names, y_name));
+    }
+}
+
+// A save killed before its rename leaves its temporary file; the next save in the folder removes
+// it and every other leftover of the bank's own pattern, and nothing else.
+TEST_F(TempDir, NextSaveRemovesWhatKilledSavesLeft) {
+    const fs::path path = dir_ / "presets.json";
+    fs::permissions(dir_, fs::perms::all);
+    ASSERT_TRUE(bank_of({"Old"}).write(path));
+    fs::permissions(path, fs::perms::all);
+    const int status = in_child([&] {
+        PresetBank bank = PresetBank::load(path);
+        bank.save_preset("Killed", small_state());
+#ifdef __NR_rename
+        if (!die_at({__NR_rename, __NR_renameat, __NR_renameat2})) return 2;
+#else
+        if (!die_at({__NR_renameat, __NR_renameat2})) return 2;
+#endif
+        static_cast<void>(bank.write(path));
+        return 3;
+    });
+    ASSERT_EQ(status, killed);
+    ASSERT_EQ(files_in(dir_).size(), 2u);  // the bank and the killed save's temporary file
+
+    const char* leftovers[] = {"presets.json.tmp.4194304.0", "presets.json.tmp.77.12.3456"};
+    const char* kept[] = {"presets.json.tmp",        "presets.json.tmp.77",
+                          "presets.json.tmp.77.x",   "presets.json.tmp.1.2.3.4",
+                          "presets.json.tmp.1.2.",   "other.json.tmp.77.12",
+                          "presets.jsonx.tmp.77.12", "presets.json.tmp.77.12.bak"};
+    for (const char* name : leftovers)
+        write_file(dir_ / name, "partial");
+    for (const char* name : kept)
+        write_file(dir_ / name, "someone else's");
+    fs::create_directory(dir_ / "presets.json.tmp.5.6");  // a folder is never removed
+
+    PresetBank bank = PresetBank::load(path);
+    bank.save_preset("Next", small_state());
+    ASSERT_TRUE(bank.write(path));
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.push_back("presets.json");
+    expected.push_back("presets.json.tmp.5.6");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(dir_), expected);
+    EXPECT_EQ(PresetBank::load(path).names(), (std::vector<std::string>{"Old", "Next"}));
+}
+
+// In a folder that takes no new file the bank is rewritten in place. A save killed as its write
+// begins, growing or shrinking the bank, leaves the old bank loadable with all its presets.
+TEST_F(TempDir, InPlaceSaveKilledAtItsWriteLeavesTheOldBank) {
+    const fs::path dir = dir_ / "ro";
+    fs::create_directories(dir);
+    const fs::path path = dir / "presets.json";
+    const PresetBank old = bank_of({"One", "Two", "Three"});
+    for (const bool grows : {true, false}) {
+        SCOPED_TRACE(grows ? "a longer text" : "a shorter text");
+        fs::permissions(dir, fs::perms::all);
+        write_file(path, old.to_text());
+        fs::permissions(path, fs::perms::all);
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        const int status = in_child([&] {
+            PresetBank bank = PresetBank::load(path);
+            if (bank.presets.size() != 3) return 2;
+            if (grows) {
+                bank.save_preset("Four", small_state());
+            } else {
+                bank.presets.resize(1);
+            }
+            if (!die_at({__NR_pwrite64, __NR_write, __NR_pwritev, __NR_pwritev2, __NR_ftruncate}))
+                return 3;
+            static_cast<void>(bank.write(path));
+            return 4;
+        });
+        EXPECT_EQ(status, killed);
+        EXPECT_EQ(read_file(path), old.to_text());
+        EXPECT_EQ(PresetBank::load(path).names(), old.names());
+    }
+}
+
+// A save as root (sudo with the user's HOME) leaves the bank its owner's: owner, group and
+// permission bits stay, and the owner's next save works.
+TEST_F(TempDir, SaveAsRootKeepsTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    const fs::path path = dir_ / "presets.json";
+    fs::permissions(dir_, fs::perms::all);
+    ASSERT_TRUE(bank_of({"Old"}).write(path));
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+
+    PresetBank as_root = PresetBank::load(path);
+    as_root.save_preset("By root", small_state());
+    ASSERT_TRUE(as_root.write(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    EXPECT_EQ(open_and_save(path), 0x12);  // found Old and By root, and the write worked
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +30,6 @@ fs::path folder_of(const fs::path& file) {
 
 std::string error_text(int err) {
     return std::error_code(err, std::generic_category()).message();
-}
-
-Stamp stamp_from(const struct stat& st) {
-    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                 static_cast<std::uint32_t>(st.st_mode), static_cast<std::int64_t>(st.st_size),
-                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 // Closes the descriptor on every path out.
@@ -74,13 +73,45 @@ bool write_all(int fd, std::string_view text, off_t offset) {
     return true;
 }
 
-// The folder's own entry must reach the disk too, or a crash can bring the old name back.
-void sync_folder(const fs::path& file) {
-    const int fd = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// A folder's own entries must reach the disk too, or a crash can bring an old name back or lose
+// a new one.
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    // Some file systems refuse to sync a folder; the new file is in place either way.
+    // Some file systems refuse to sync a folder; the entries are in place either way.
     ::fsync(fd);
     ::close(fd);
+}
+
+constexpr std::string_view temporary_infix = ".tmp.";
+
+// The bank's own temporary names: "<file>.tmp.<pid>.<count>", with ".<random>" on a retry.
+bool is_temporary_of(std::string_view name, std::string_view file) {
+    if (!name.starts_with(file)) return false;
+    name.remove_prefix(file.size());
+    if (!name.starts_with(temporary_infix)) return false;
+    name.remove_prefix(temporary_infix.size());
+    int numbers = 0;
+    while (!name.empty()) {
+        std::size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+            ++digits;
+        if (digits == 0) return false;
+        ++numbers;
+        name.remove_prefix(digits);
+        if (name.empty()) break;
+        if (name.front() != '.') return false;
+        name.remove_prefix(1);
+        if (name.empty()) return false;
+    }
+    return numbers == 2 || numbers == 3;
+}
+
+// Past the file size limit a write stops part way: such a text is refused before it starts.
+bool beyond_size_limit(std::size_t size) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           size > limit.rlim_cur;
 }
 
 // A name in the file's folder that no other writer uses: this process's id, a counter for the
@@ -88,7 +119,7 @@ void sync_folder(const fs::path& file) {
 fs::path temporary_name(const fs::path& path, int attempt) {
     static std::atomic<std::uint64_t> counter{0};
     thread_local std::minstd_rand random{std::random_device{}()};
-    std::string suffix = ".tmp.";
+    std::string suffix(temporary_infix);
     suffix.append(std::to_string(::getpid())).append(".");
     suffix.append(std::to_string(counter.fetch_add(1)));
     if (attempt > 0) suffix.append(".").append(std::to_string(random()));
@@ -97,39 +128,79 @@ fs::path temporary_name(const fs::path& path, int attempt) {
     return tmp;
 }
 
-std::expected<Stamp, std::string> write_in_place(const fs::path& path, std::string_view text) {
+std::expected<void, std::string> write_in_place(const fs::path& path, std::string_view text) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(error_text(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(error_text(errno));
     if (!S_ISREG(st.st_mode)) return std::unexpected(error_text(EISDIR));
     const auto size = static_cast<off_t>(text.size());
-    // Room for the longer text is taken before a byte changes, so a full disk or a file size
-    // limit leaves the old text whole.
-    if (size > st.st_size) {
-        if (const int err = ::posix_fallocate(fd.get(), st.st_size, size - st.st_size); err != 0) {
-            // A partial allocation may have grown the file; its old length keeps the text whole.
-            const int restored = ::ftruncate(fd.get(), st.st_size);
-            static_cast<void>(restored);
-            return std::unexpected(error_text(err));
-        }
-    }
+    // Room for the longer text is taken before a byte changes, so a full disk leaves the old text
+    // whole; the file keeps its length meanwhile, so a save killed before its write leaves the
+    // old text loadable (no tail of zeros). The written bytes then only ever extend it.
+    if (size > st.st_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return std::unexpected(error_text(errno));
     if (!write_all(fd.get(), text, 0) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0)
         return std::unexpected(error_text(errno));
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(error_text(errno));
     if (!fd.close()) return std::unexpected(error_text(errno));
-    return stamp_from(st);
+    return {};
 }
+
+// What a waiter for the folder's lock and the save that started it share: the save may give up
+// while the waiter is still queued, and the waiter then lets the lock go as soon as it has it.
+struct LockWaiter {
+    std::mutex mutex;
+    std::condition_variable granted_or_failed;
+    int fd = -1;
+    bool done = false;
+    bool locked = false;
+    bool abandoned = false;
+};
+
+std::atomic<std::int64_t> lock_wait_ms{30'000};
 
 }  // namespace
 
 FolderLock::FolderLock(const fs::path& file) {
     fd_ = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    for (int i = 0; i < 200; ++i) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        turn_ = Turn::Locked;
+        return;
+    }
+    if (errno != EWOULDBLOCK) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    // A blocking wait takes its place in the system's queue and is woken when the lock is free;
+    // it runs on a thread of its own so that the wait can end at the limit.
+    auto waiter = std::make_shared<LockWaiter>();
+    waiter->fd = fd_;
+    fd_ = -1;
+    std::thread([waiter] {
+        int result = 0;
+        do {
+            result = ::flock(waiter->fd, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        const std::lock_guard hold(waiter->mutex);
+        waiter->done = true;
+        waiter->locked = result == 0;
+        if (waiter->abandoned) ::close(waiter->fd);  // closing lets the lock go
+        waiter->granted_or_failed.notify_all();
+    }).detach();
+    std::unique_lock hold(waiter->mutex);
+    if (!waiter->granted_or_failed.wait_for(hold, lock_wait_limit(),
+                                            [&waiter] { return waiter->done; })) {
+        waiter->abandoned = true;
+        turn_ = Turn::TimedOut;
+        return;
+    }
+    fd_ = waiter->fd;
+    if (waiter->locked) {
+        turn_ = Turn::Locked;
+        return;
     }
     ::close(fd_);
     fd_ = -1;
@@ -139,11 +210,37 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
 }
 
-std::optional<Stamp> stamp_of(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return stamp_from(st);
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    return Stamp{};  // no file has inode 0
+std::chrono::milliseconds lock_wait_limit() {
+    return std::chrono::milliseconds(lock_wait_ms.load(std::memory_order_relaxed));
+}
+
+void set_lock_wait_limit(std::chrono::milliseconds limit) {
+    lock_wait_ms.store(limit.count(), std::memory_order_relaxed);
+}
+
+void create_folders(const fs::path& file) {
+    if (!file.has_parent_path()) return;
+    std::vector<fs::path> missing;  // the nearest first
+    std::error_code ec;
+    for (fs::path p = file.parent_path(); !p.empty(); p = p.parent_path()) {
+        if (fs::status(p, ec).type() != fs::file_type::not_found) break;
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return;
+        sync_folder(folder_of(*it));
+    }
+}
+
+void remove_stale_temporaries(const fs::path& path) {
+    const std::string file = path.filename().string();
+    DIR* dir = ::opendir(folder_of(path).c_str());
+    if (!dir) return;
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir))
+        if (is_temporary_of(entry->d_name, file)) ::unlinkat(dir_fd, entry->d_name, 0);
+    ::closedir(dir);
 }
 
 Read read_regular_file(const fs::path& path) {
@@ -176,7 +273,6 @@ Read read_regular_file(const fs::path& path) {
         out.text.append(buffer, static_cast<std::size_t>(n));
     }
     out.result = Read::Result::Read;
-    out.stamp = stamp_from(st);
     return out;
 }
 
@@ -213,12 +309,13 @@ bool keep_aside(const fs::path& path) {
     return true;
 }
 
-std::expected<Stamp, std::string> replace(const fs::path& path, std::string_view text) {
+std::expected<void, std::string> replace(const fs::path& path, std::string_view text) {
     struct stat old {};
     const bool had_file = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // A bank its owner made read-only stays as it is, although the folder would take the rename.
     if (had_file && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
         return std::unexpected(error_text(errno));
+    if (beyond_size_limit(text.size())) return std::unexpected(error_text(EFBIG));
 
     fs::path tmp;
     int raw = -1;
@@ -238,18 +335,20 @@ std::expected<Stamp, std::string> replace(const fs::path& path, std::string_view
         ::unlink(tmp.c_str());
         return std::unexpected(error_text(err));
     };
-    // The new file keeps who may read it; a file system without permission bits keeps its own.
+    // The new file keeps whose it is (only root may give it away, so others keep their own) and
+    // who may read it; a file system without owners or permission bits keeps its own. The owner
+    // goes first: a change of owner may clear mode bits.
     if (had_file) {
+        const int owned = ::fchown(fd.get(), old.st_uid, old.st_gid);
         const int kept = ::fchmod(fd.get(), old.st_mode & 07777);
+        static_cast<void>(owned);
         static_cast<void>(kept);
     }
     if (!write_all(fd.get(), text, 0) || ::fsync(fd.get()) != 0) return fail(errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return fail(errno);
     if (!fd.close()) return fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
-    sync_folder(path);
-    return stamp_from(st);
+    sync_folder(folder_of(path));
+    return {};
 }
 
 }  // namespace bank_file

@@ -1,9 +1,9 @@
-// The bank file on disk, apart from its text: reading it without blocking or throwing, telling
-// whether another writer changed it, keeping an unreadable one aside, and replacing it whole so
+// The bank file on disk, apart from its text: reading it without blocking or throwing, keeping an
+// unreadable one aside, taking turns with other writers in its folder, and replacing it whole so
 // that a reader only ever sees the old or the new text.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -12,26 +12,9 @@
 
 namespace bank_file {
 
-// What identifies one version of the file: a rewrite gives a new inode, an edit in place a new
-// size or modification time.
-struct Stamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint32_t mode = 0;
-    std::int64_t size = 0;
-    std::int64_t mtime_ns = 0;
-
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-// [any thread] The stamp of what is at `path` (links followed); nothing when nothing is there.
-// A path that cannot be examined gives a stamp that matches no earlier one.
-std::optional<Stamp> stamp_of(const std::filesystem::path& path);
-
 struct Read {
     enum class Result { Missing, Read, Unreadable } result = Result::Missing;
     std::string text;
-    Stamp stamp;  // of the file the text came from
 };
 
 // [any thread] The whole text of the regular file at `path`. Anything else at the path (a folder,
@@ -48,25 +31,50 @@ std::filesystem::path resolve_links(const std::filesystem::path& path);
 bool keep_aside(const std::filesystem::path& path);
 
 // Holds the folder's advisory lock while it lives, so that two editors saving at once take their
-// turns: each reads what the other wrote before it writes. A lock not granted within two seconds
-// (a stuck process, a file system without locks) is gone without: the save goes on.
+// turns: each reads what the other wrote before it writes. The lock is waited for in the system's
+// queue of waiters, never polled, for at most lock_wait_limit().
 class FolderLock {
   public:
+    enum class Turn {
+        Locked,
+        NoLocking,  // the folder cannot be opened or its file system keeps no locks
+        TimedOut,   // another writer held it all the while: nothing may be written
+    };
+
     explicit FolderLock(const std::filesystem::path& file);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
 
+    Turn turn() const { return turn_; }
+
   private:
     int fd_ = -1;
+    Turn turn_ = Turn::NoLocking;
 };
+
+// [any thread] How long a save waits for the folder's lock: 30 s unless set (tests shorten it).
+std::chrono::milliseconds lock_wait_limit();
+void set_lock_wait_limit(std::chrono::milliseconds limit);
+
+// [any thread] Creates the missing folders above `file`, each synced into the folder that holds
+// it. Errors are left to the write that follows.
+void create_folders(const std::filesystem::path& file);
+
+// [any thread, holding the folder's lock] Removes the temporary files that saves of `path` left
+// in its folder when they were killed before their rename: no writer of the bank is alive
+// without the lock, so every file of the bank's own temporary-name pattern is such a leftover.
+// Nothing else in the folder is touched.
+void remove_stale_temporaries(const std::filesystem::path& path);
 
 // [any thread] Replaces the file at `path` (no link) by `text`: written and synced under a name
 // of its own in the same folder, given the old file's permission bits, renamed over the old file,
 // then the folder synced. Where no file can be created in the folder, the old file is rewritten
-// in place instead. An old file this process may not write is left alone (the system's error,
-// "Permission denied"). Gives the stamp of the new file, or the system's error text; on an error
-// the old file is as it was.
-std::expected<Stamp, std::string> replace(const std::filesystem::path& path, std::string_view text);
+// in place instead, without a moment before the write starts at which the old text would not
+// load. The new file keeps the old one's owner and group where this process may give them (a
+// save as root). A text beyond the file size limit is refused before anything is written. An old
+// file this process may not write is left alone (the system's error, "Permission denied"). Gives
+// the system's error text on an error; the old file is then as it was.
+std::expected<void, std::string> replace(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace bank_file

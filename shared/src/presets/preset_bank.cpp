@@ -168,19 +168,22 @@ void take_in(PresetBank& bank, std::vector<Preset> theirs) {
     }
 }
 
-// Re-reads the file at `target` (no link) when it changed since the bank last saw it.
+std::size_t digest(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+// Takes in the file at `target` (no link) when its text changed since the bank last saw it.
 FileState take_in_changes(PresetBank& bank, const std::filesystem::path& target) {
-    const auto now = bank_file::stamp_of(target);
-    if (!now) return FileState::Missing;
-    if (bank.file_seen && *now == *bank.file_seen) return FileState::Readable;
     bank_file::Read read = bank_file::read_regular_file(target);
     if (read.result == bank_file::Read::Result::Missing) return FileState::Missing;
-    std::optional<PresetBank> theirs;
-    if (read.result == bank_file::Read::Result::Read) theirs = PresetBank::parse(read.text);
+    if (read.result != bank_file::Read::Result::Read) return FileState::Unreadable;
+    const std::size_t seen = digest(read.text);
+    if (bank.text_seen == seen) return FileState::Readable;
+    std::optional<PresetBank> theirs = PresetBank::parse(read.text);
     if (!theirs) return FileState::Unreadable;
     read.text = {};
     take_in(bank, std::move(theirs->presets));
-    bank.file_seen = read.stamp;
+    bank.text_seen = seen;
     return FileState::Readable;
 }
 
@@ -289,7 +292,7 @@ PresetBank PresetBank::load(const std::filesystem::path& path) {
         if (read.result != bank_file::Read::Result::Read) return {};
         std::optional<PresetBank> bank = parse(read.text);
         if (!bank) return {};
-        bank->file_seen = read.stamp;
+        bank->text_seen = digest(read.text);
         return std::move(*bank);
     } catch (const std::exception&) {
         return {};  // out of memory, most likely: the editor opens without user presets
@@ -352,17 +355,25 @@ std::expected<void, std::string> PresetBank::write(const std::filesystem::path& 
     bool changed = false;
     try {
         const std::filesystem::path target = file_to_replace(path);
-        std::error_code ec;
-        if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+        bank_file::create_folders(target);
         const bank_file::FolderLock lock(target);
+        if (lock.turn() == bank_file::FolderLock::Turn::TimedOut) {
+            changed = true;
+            if (change) change(*this);
+            return std::unexpected("another save held the folder's lock for " +
+                                   std::to_string(bank_file::lock_wait_limit().count()) + " ms");
+        }
+        if (lock.turn() == bank_file::FolderLock::Turn::Locked)
+            bank_file::remove_stale_temporaries(target);
         const FileState file = take_in_changes(*this, target);
         changed = true;
         if (change) change(*this);
         if (file == FileState::Unreadable && !bank_file::keep_aside(target))
             return std::unexpected("the unreadable file in its place could not be moved aside");
-        const auto written = bank_file::replace(target, to_text());
+        const std::string text = to_text();
+        const auto written = bank_file::replace(target, text);
         if (!written) return std::unexpected(written.error());
-        file_seen = *written;
+        text_seen = digest(text);
         unwritten.clear();
         return {};
     } catch (const std::exception& e) {

@@ -25,9 +25,10 @@ struct Preset {
 
 struct PresetBank {
     std::vector<Preset> presets;
-    // The file as this bank last read or wrote it, and the names saved since then that it does
-    // not hold yet.
-    std::optional<bank_file::Stamp> file_seen;
+    // A digest of the file's text as this bank last read or wrote it (a rewrite by another
+    // writer can leave the same size, time and even inode number), and the names saved since
+    // then that the file does not hold yet.
+    std::optional<std::size_t> text_seen;
     std::vector<std::string> unwritten;
 
     // [any thread] Never fails: a missing, unreadable or invalid file, or one too large for the
@@ -44,16 +45,19 @@ struct PresetBank {
     void save_preset(std::string_view name, fw::SavedState state);
     // The whole file text.
     std::string to_text() const;
-    // [any thread] When the file changed since this bank last read or wrote it, takes in what
-    // another writer put there first: its presets of names this bank lacks are appended in file
-    // order, and its state of a name this bank holds replaces this bank's copy, unless that name
-    // was saved here since (the later save wins). Then runs `change` on the bank, then
+    // [any thread] When the file's text changed since this bank last read or wrote it, takes in
+    // what another writer put there first: its presets of names this bank lacks are appended in
+    // file order, and its state of a name this bank holds replaces this bank's copy, unless that
+    // name was saved here since (the later save wins). Then runs `change` on the bank, then
     // replaces the file whole (bank_file::replace: a temporary file of its own and a rename, the
-    // old permission bits, in place where the folder is read-only; a read-only file is left
-    // alone). All of it is one turn of the folder's lock (bank_file::FolderLock), so that two
-    // writers in one folder take turns and a name `change` picks as free is free in the file
-    // too. `change` runs whatever becomes of the write. A symbolic link is written through to
-    // the regular file it names, or to the one it names that does not exist yet. An existing
+    // old owner and permission bits, in place where the folder is read-only; a read-only file is
+    // left alone). All of it is one turn of the folder's lock (bank_file::FolderLock), so that
+    // two writers in one folder take turns and a name `change` picks as free is free in the file
+    // too; the turn begins by removing what killed saves left (bank_file::
+    // remove_stale_temporaries). When another writer holds the lock for all of
+    // bank_file::lock_wait_limit(), nothing is read or written and the save fails with one
+    // message. `change` runs whatever becomes of the write. A symbolic link is written through
+    // to the regular file it names, or to the one it names that does not exist yet. An existing
     // file that does not load, or a link to anything else (a device, a FIFO), is first renamed
     // aside ("<name>.unreadable", numbered when that exists), with one line on standard error,
     // and is never replaced while it cannot be moved; what a link names then is not touched. On

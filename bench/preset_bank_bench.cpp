@@ -3,6 +3,8 @@
 //   BM_load_valid_bank        a bank of this program's states, about 50 MB
 //   BM_load_truncated_bank    the same bank with its last byte cut off
 //   BM_load_skipped_values    50 MB of numbers under a key the reader skips, never closed
+//   BM_load_unterminated_name a preset name of 50 MB that never ends (the file is rejected)
+//   BM_load_skipped_string    a string of 50 MB under a key the reader skips (the file loads)
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -136,9 +138,25 @@ void BM_load_skipped_values(benchmark::State& state) {
     fs::remove(path);
 }
 
+void BM_load_unterminated_name(benchmark::State& state) {
+    const fs::path path = bench_file("unterminated_name");
+    write_file(path, "{\"presets\": [{\"name\": \"" + std::string(target_size, 'x'));
+    run(state, path);
+    fs::remove(path);
+}
+
+void BM_load_skipped_string(benchmark::State& state) {
+    const fs::path path = bench_file("skipped_string");
+    write_file(path, "{\"other\": \"" + std::string(target_size, 'x') + "\", \"presets\": []}");
+    run(state, path);
+    fs::remove(path);
+}
+
 BENCHMARK(BM_load_valid_bank)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_load_truncated_bank)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_load_skipped_values)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_load_unterminated_name)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_load_skipped_string)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

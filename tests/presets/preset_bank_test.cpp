@@ -177,16 +177,38 @@ TEST(PresetBankReader, AcceptAndRejectTable) {
         {R"({"presets":[{"name":"a","state":{"params":{"x":{"f32":1e39}},"fields":{}}}]})", -1},
         {R"({"presets":[]} x)", -1},
         {"{\"presets\":[]}\n\t ", 0},
-        {std::string(100, '[') + std::string(100, ']'), -1},  // nesting is limited
-        {R"({"x":)" + std::string(70, '[') + std::string(70, ']') + R"(,"presets":[]})", -1},
+        {std::string(100, '[') + std::string(100, ']'), -1},  // a name cannot be an array
         {"\xff", -1},
-        // The JSON library takes a NUL byte for the end of the text.
+        // A NUL byte is neither white space nor allowed raw in a string.
         {std::string("{\"presets\":[]}\0", 15), -1},
         {std::string("{\"presets\":[]}\0garbage", 22), -1},
         {std::string("{\"presets\":[]}\n\0", 16), -1},
         // Skipped values are checked as JSON and never kept, whatever they hold.
         {R"({"x":[{"presets":1},null,"s",-1.5e3,true],"presets":[],"y":{"a":{}}})", 0},
         {R"({"x":[1,2,,"presets":[]})", -1},
+        {R"({"x":)" + std::string(100'000, '[') + std::string(100'000, ']') + R"(,"presets":[]})",
+         0},
+        {R"({"x":[1e400,-1e400,)" + std::string(400, '9') + R"(],"presets":[]})", 0},
+        {R"({"x":"\u00e9\ud83c\udfb9\/\n","pre\u0073ets":[]})", 0},  // escapes in a key count
+        // ... but what a skipped value holds must still be JSON.
+        {R"({"x":)" + std::string(100'000, '[') + std::string(99'999, ']') + R"(,"presets":[]})",
+         -1},
+        {R"({"x":[1,2},"presets":[]})", -1},
+        {R"({"x":"\ud83c","presets":[]})", -1},    // half a surrogate pair
+        {R"({"x":"\udfb9x","presets":[]})", -1},   // the second half alone
+        {R"({"x":"\q","presets":[]})", -1},
+        {"{\"x\":\"\xc0\xaf\",\"presets\":[]}", -1},  // an overlong UTF-8 form
+        {"{\"x\":\"\xed\xa0\x80\",\"presets\":[]}", -1},  // a surrogate in UTF-8
+        {"{\"x\":\"\xf4\x90\x80\x80\",\"presets\":[]}", -1},  // beyond U+10FFFF
+        {"{\"x\":\"a\tb\",\"presets\":[]}", -1},  // a raw control character
+        {R"({"x":01,"presets":[]})", -1},
+        {R"({"x":1.,"presets":[]})", -1},
+        {R"({"x":.5,"presets":[]})", -1},
+        {R"({"x":+1,"presets":[]})", -1},
+        {R"({"x":-,"presets":[]})", -1},
+        {R"({"x":1e,"presets":[]})", -1},
+        {R"({"x":tru,"presets":[]})", -1},
+        {R"({"x" "y","presets":[]})", -1},
         {R"({"presets":[{"name":"a","state":{"version":"v","params":{},"fields":{},)"
          R"("extra":[[{"f32":"no"}]]}}]})",
          1},
@@ -220,6 +242,18 @@ TEST(PresetBankReader, ValueRules) {
     EXPECT_EQ(std::get<float>(s.params.at("x")), 0.25f);  // the later value wins
     EXPECT_EQ(std::get<std::int32_t>(s.params.at("y")), -7);
     EXPECT_EQ(s.fields.at("k"), "2");
+
+    // Escapes decode to UTF-8 (a surrogate pair to one character); numbers round as f32 does.
+    bank = PresetBank::parse(
+        R"({"presets":[{"name":"\u00e9\ud83c\udfb9\/\"\\\t","state":{"params":{"z":{"i32":-0},)"
+        R"("w":{"f32":1e-50},"v":{"f32":16777217},"u":{"f32":-2.5E+2}},"fields":{}}}]})");
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bank->presets[0].name, "\u00e9\U0001F3B9/\"\\\t");
+    const auto& p = bank->presets[0].state.params;
+    EXPECT_EQ(std::get<std::int32_t>(p.at("z")), 0);
+    EXPECT_EQ(std::get<float>(p.at("w")), 0.0f);
+    EXPECT_EQ(std::get<float>(p.at("v")), 16777216.0f);
+    EXPECT_EQ(std::get<float>(p.at("u")), -250.0f);
 }
 
 TEST(PresetBankNames, SaveTrimsReplacesAndNames) {

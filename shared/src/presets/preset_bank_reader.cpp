@@ -1,24 +1,22 @@
 // Reads the bank file. The whole file is taken or nothing: any breach of the rules gives no bank.
-// The SAX handler checks the rules as the values stream past and keeps only what the bank holds:
-// a skipped value builds nothing, and a file is checked whole before any preset is built, so a
-// rejected file costs no more than its own text.
+// The handler checks the rules as the values stream past and keeps only what the bank holds: a
+// skipped value is only checked to be JSON, whatever it holds, and a file is checked whole before
+// any preset is built, so a rejected file costs no more than its own text.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
+#include "presets/json_events.h"
 #include "presets/preset_bank.h"
 
 namespace {
 
-constexpr std::size_t max_depth = 64;
+using json_events::NumberToken;
+using json_events::StringToken;
 
-enum class Kind { Null, Bool, Integer, Unsigned, Float, String, Object, Array };
+enum class Kind { Null, Bool, Number, String, Object, Array };
 
 // What the next value is, decided by where it stands.
 enum class Slot {
@@ -61,13 +59,14 @@ struct Open {
     unsigned seen = 0;        // bits of the keys met once already
 };
 
-std::optional<float> f32_from_text(const std::string& text) {
+// A JSON number rounded to the nearest f32; none when it lies beyond the f32 range.
+std::optional<float> f32_from_text(std::string_view text) {
     float f = 0.0f;
     const char* end = text.data() + text.size();
     const auto res = std::from_chars(text.data(), end, f);
     // An overflowing literal has no f32; an underflow to zero is still a number.
     if (res.ec == std::errc::result_out_of_range) {
-        const double d = std::strtod(text.c_str(), nullptr);
+        const double d = std::strtod(std::string(text).c_str(), nullptr);
         if (std::abs(d) > 1.0) return std::nullopt;
         return std::signbit(d) ? -0.0f : 0.0f;
     }
@@ -75,7 +74,7 @@ std::optional<float> f32_from_text(const std::string& text) {
     return f;
 }
 
-class BankHandler : public nlohmann::json_sax<nlohmann::json> {
+class BankHandler : public json_events::Handler {
   public:
     // With keep false the rules are checked and nothing is stored.
     explicit BankHandler(bool keep) : keep_(keep) {}
@@ -86,34 +85,22 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
         bool_ = v;
         return scalar(Kind::Bool);
     }
-    bool number_integer(number_integer_t v) override {
-        integer_ = v;
-        return scalar(Kind::Integer);
+    bool number(const NumberToken& n) override {
+        number_ = &n;
+        return scalar(Kind::Number);
     }
-    bool number_unsigned(number_unsigned_t v) override {
-        unsigned_ = v;
-        return scalar(Kind::Unsigned);
-    }
-    bool number_float(number_float_t, const string_t& s) override {
-        float_text_ = &s;
-        return scalar(Kind::Float);
-    }
-    bool string(string_t& v) override {
+    bool string(const StringToken& v) override {
         string_ = &v;
         return scalar(Kind::String);
     }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return open(Kind::Object); }
-    bool start_array(std::size_t) override { return open(Kind::Array); }
-    bool key(string_t& k) override {
+    bool start_object() override { return open(Kind::Object); }
+    bool start_array() override { return open(Kind::Array); }
+    bool key(const StringToken& k) override {
         if (skip_depth_ > 0) return true;
         return on_key(k);
     }
     bool end_object() override { return close(); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
 
   private:
     // The keys of an object that the bank reads, each allowed once; Open::seen holds one bit per
@@ -157,11 +144,11 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
 
     // The slot of a known key, which may appear once; any other key is skipped with its value.
     template <std::size_t n>
-    bool known_key(const string_t& k, const Known (&known)[n]) {
+    bool known_key(const StringToken& k, const Known (&known)[n]) {
         Open& top = stack_.back();
         top.next = Slot::Skip;
         for (std::size_t i = 0; i < n; ++i) {
-            if (k != known[i].key) continue;
+            if (!k.equals(known[i].key)) continue;
             const unsigned bit = 1u << i;
             if (top.seen & bit) return false;
             top.seen |= bit;
@@ -171,7 +158,7 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
     }
 
     // The slot of the value after key `k`; false when the key breaks the rules.
-    bool on_key(string_t& k) {
+    bool on_key(const StringToken& k) {
         Open& top = stack_.back();
         switch (top.frame) {
             case Frame::TopObject:
@@ -181,19 +168,19 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
             case Frame::StateObject:
                 return known_key(k, state_keys);
             case Frame::Params:
-                if (keep_) param_id_ = std::move(k);
+                if (keep_) param_id_ = k.decode();
                 top.next = Slot::Tagged;
                 return true;
             case Frame::Tagged:
                 if (top.count++ > 0) return false;  // exactly one member
-                top.next = k == "f32"      ? Slot::F32
-                           : k == "i32"    ? Slot::I32
-                           : k == "bool"   ? Slot::Bool
-                           : k == "string" ? Slot::String
-                                           : Slot::Error;
+                top.next = k.equals("f32")      ? Slot::F32
+                           : k.equals("i32")    ? Slot::I32
+                           : k.equals("bool")   ? Slot::Bool
+                           : k.equals("string") ? Slot::String
+                                                : Slot::Error;
                 return top.next != Slot::Error;
             case Frame::Fields:
-                if (keep_) field_key_ = std::move(k);
+                if (keep_) field_key_ = k.decode();
                 return true;
             default:
                 return false;
@@ -207,11 +194,11 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
                 return true;
             case Slot::Name:
                 if (kind != Kind::String) return false;
-                if (keep_) preset_.name = std::move(*string_);
+                if (keep_) preset_.name = string_->decode();
                 return true;
             case Slot::Version:
                 if (kind != Kind::String) return false;
-                if (keep_) preset_.state.version = std::move(*string_);
+                if (keep_) preset_.state.version = string_->decode();
                 return true;
             case Slot::F32:
                 return take_f32(kind);
@@ -223,11 +210,11 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
                 return true;
             case Slot::String:
                 if (kind != Kind::String) return false;
-                if (keep_) value_ = std::move(*string_);
+                if (keep_) value_ = string_->decode();
                 return true;
             case Slot::Field:
                 if (kind != Kind::String) return false;
-                if (keep_) preset_.state.fields[field_key_] = std::move(*string_);
+                if (keep_) preset_.state.fields[field_key_] = string_->decode();
                 return true;
             default:
                 return false;
@@ -235,40 +222,25 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
     }
 
     bool take_f32(Kind kind) {
-        switch (kind) {
-            case Kind::Integer:
-                value_ = static_cast<float>(integer_);
-                return true;
-            case Kind::Unsigned:
-                value_ = static_cast<float>(unsigned_);
-                return true;
-            case Kind::Float: {
-                const auto f = f32_from_text(*float_text_);
-                if (!f) return false;
-                value_ = *f;
-                return true;
-            }
-            default:
-                return false;
-        }
+        if (kind != Kind::Number) return false;
+        const auto f = f32_from_text(number_->text);
+        if (!f) return false;
+        value_ = *f;
+        return true;
     }
 
     bool take_i32(Kind kind) {
-        constexpr auto lo = std::numeric_limits<std::int32_t>::min();
-        constexpr auto hi = std::numeric_limits<std::int32_t>::max();
-        if (kind == Kind::Integer && integer_ >= lo && integer_ <= hi) {
-            value_ = static_cast<std::int32_t>(integer_);
-            return true;
-        }
-        if (kind == Kind::Unsigned && unsigned_ <= static_cast<std::uint64_t>(hi)) {
-            value_ = static_cast<std::int32_t>(unsigned_);
-            return true;
-        }
-        return false;
+        if (kind != Kind::Number || !number_->integer) return false;
+        std::int32_t n = 0;
+        const std::string_view text = number_->text;
+        const auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+        value_ = n;
+        return true;
     }
 
+    // The bank's own frames nest six deep at the most; a skipped value is only counted.
     bool open(Kind kind) {
-        if (stack_.size() + skip_depth_ >= max_depth) return false;
         if (skip_depth_ > 0) {
             ++skip_depth_;
             return true;
@@ -343,10 +315,8 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
     std::size_t skip_depth_ = 0;  // open containers inside a skipped value
     // The value the lexer just read, valid only during its callback.
     bool bool_ = false;
-    std::int64_t integer_ = 0;
-    std::uint64_t unsigned_ = 0;
-    const std::string* float_text_ = nullptr;
-    std::string* string_ = nullptr;
+    const NumberToken* number_ = nullptr;
+    const StringToken* string_ = nullptr;
     // The preset being read.
     Preset preset_;
     std::string param_id_;
@@ -354,25 +324,12 @@ class BankHandler : public nlohmann::json_sax<nlohmann::json> {
     fw::TaggedValue value_;
 };
 
-bool run(std::string_view text, BankHandler& handler) {
-    try {
-        return nlohmann::json::sax_parse(text, &handler, nlohmann::json::input_format_t::json,
-                                         true);
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 std::optional<PresetBank> PresetBank::parse(std::string_view text) {
-    // The JSON library skips a byte-order mark, and takes a NUL byte for the end of the input;
-    // the bank file allows neither (a NUL is no white space, nor allowed raw in a string).
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
     BankHandler check(false);
-    if (!run(text, check)) return std::nullopt;
+    if (!json_events::read(text, check)) return std::nullopt;
     BankHandler reader(true);
-    if (!run(text, reader)) return std::nullopt;
+    if (!json_events::read(text, reader)) return std::nullopt;
     return std::move(reader.bank);
 }

@@ -2,7 +2,8 @@
 // killed with SIGKILL at random moments and started again. Every save a writer reports done must
 // be in the file at the end, and a last save must leave no temporary file behind.
 //
-//   preset_bank_stress_bench [seconds=60] [writers=4] [kill|nokill=nokill] [max_ms_between_kills=60]
+//   preset_bank_stress_bench [seconds=60] [writers=4] [kill|nokill=nokill]
+//   [max_ms_between_kills=60]
 //
 // Prints one line of figures; exits 1 when a reported save is lost or a temporary file is left.
 #include <poll.h>
@@ -54,8 +55,8 @@ void report(int fd, std::string line) {
     PresetBank bank = PresetBank::load(path);
     for (int i = 0; !stop_asked; ++i) {
         const std::string name = prefix + "-" + std::to_string(i);
-        const auto written = bank.write(
-            path, [&](PresetBank& b) { b.save_preset(name, writer_state(writer)); });
+        const auto written =
+            bank.write(path, [&](PresetBank& b) { b.save_preset(name, writer_state(writer)); });
         report(report_fd, written ? "ok " + name : "fail " + written.error());
     }
     ::_exit(0);
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
     auto next_kill = Clock::now() + std::chrono::milliseconds(gap(random));
     while (Clock::now() < end) {
         const auto until = std::min(kills ? next_kill : end, end);
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         drain(static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
         if (kills && Clock::now() >= next_kill) {
             const std::size_t k = victim(random);
@@ -175,7 +177,8 @@ int main(int argc, char** argv) {
         "temporary files before the last save %d, after it %d, bank %.1f MB, last save %s\n",
         writers, seconds, kills ? "kill -9 at random moments" : "no kills", reported.size(),
         failures, kill_count, lost, temporaries_before, temporaries_after,
-        static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0), last_written ? "ok" : "failed");
+        static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0),
+        last_written ? "ok" : "failed");
     if (!first_failure.empty()) std::printf("first failure: %s\n", first_failure.c_str());
     fs::remove_all(dir);
     return lost == 0 && temporaries_after == 0 && last_written ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/file.h>
@@ -10,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -194,13 +194,13 @@ TEST(PresetBankReader, AcceptAndRejectTable) {
         {R"({"x":)" + std::string(100'000, '[') + std::string(99'999, ']') + R"(,"presets":[]})",
          -1},
         {R"({"x":[1,2},"presets":[]})", -1},
-        {R"({"x":"\ud83c","presets":[]})", -1},    // half a surrogate pair
-        {R"({"x":"\udfb9x","presets":[]})", -1},   // the second half alone
+        {R"({"x":"\ud83c","presets":[]})", -1},   // half a surrogate pair
+        {R"({"x":"\udfb9x","presets":[]})", -1},  // the second half alone
         {R"({"x":"\q","presets":[]})", -1},
-        {"{\"x\":\"\xc0\xaf\",\"presets\":[]}", -1},  // an overlong UTF-8 form
-        {"{\"x\":\"\xed\xa0\x80\",\"presets\":[]}", -1},  // a surrogate in UTF-8
+        {"{\"x\":\"\xc0\xaf\",\"presets\":[]}", -1},          // an overlong UTF-8 form
+        {"{\"x\":\"\xed\xa0\x80\",\"presets\":[]}", -1},      // a surrogate in UTF-8
         {"{\"x\":\"\xf4\x90\x80\x80\",\"presets\":[]}", -1},  // beyond U+10FFFF
-        {"{\"x\":\"a\tb\",\"presets\":[]}", -1},  // a raw control character
+        {"{\"x\":\"a\tb\",\"presets\":[]}", -1},              // a raw control character
         {R"({"x":01,"presets":[]})", -1},
         {R"({"x":1.,"presets":[]})", -1},
         {R"({"x":.5,"presets":[]})", -1},
@@ -707,7 +707,6 @@ TEST_F(TempDir, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
     EXPECT_EQ(read_file(dir / "presets.json"), "{\"presets\": [ broken");
 }
 
-
 // Ends the calling process at its first call of any of `calls`, as a kill -9 at that moment
 // would: nothing of the process runs after it.
 bool die_at(std::initializer_list<long> calls) {
@@ -740,7 +739,9 @@ bool holds(const std::vector<std::string>& names, const std::string& name) {
 // Sets the lock's wait limit for one scope.
 class LockWaitLimit {
   public:
-    explicit LockWaitLimit(std::chrono::milliseconds limit) { bank_file::set_lock_wait_limit(limit); }
+    explicit LockWaitLimit(std::chrono::milliseconds limit) {
+        bank_file::set_lock_wait_limit(limit);
+    }
     ~LockWaitLimit() { bank_file::set_lock_wait_limit(std::chrono::seconds(30)); }
 };
 
@@ -799,6 +800,36 @@ TEST_F(TempDir, SaveHeldUpInItsTurnLosesNoPreset) {
     }
 }
 
+// An editor that never lets the lock go: every save gives up at the limit and writes nothing,
+// and they all share one wait in the queue; once the lock is free, the next save takes the
+// presets they kept.
+TEST_F(TempDir, SavesThatGiveUpShareOneWaitAndKeepTheirPresets) {
+    const fs::path path = dir_ / "presets.json";
+    ASSERT_TRUE(bank_of({"Old"}).write(path));
+    const std::string old_text = read_file(path);
+    const int holder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto threads = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    };
+    const auto threads_before = threads();
+    {
+        const LockWaitLimit limit(std::chrono::milliseconds(20));
+        PresetBank bank = PresetBank::load(path);
+        std::vector<std::string> names{"Old"};
+        for (int i = 0; i < 5; ++i) {
+            names.push_back("Held " + std::to_string(i));
+            EXPECT_FALSE(bank.write(
+                path, [&](PresetBank& b) { b.save_preset(names.back(), small_state()); }));
+        }
+        EXPECT_LE(threads(), threads_before + 1);
+        EXPECT_EQ(read_file(path), old_text);
+        ::close(holder);
+        ASSERT_TRUE(bank.write(path));
+        EXPECT_EQ(PresetBank::load(path).names(), names);
+    }
+}
+
 // A save killed before its rename leaves its temporary file; the next save in the folder removes
 // it and every other leftover of the bank's own pattern, and nothing else.
 TEST_F(TempDir, NextSaveRemovesWhatKilledSavesLeft) {
@@ -854,9 +885,9 @@ TEST_F(TempDir, InPlaceSaveKilledAtItsWriteLeavesTheOldBank) {
         fs::permissions(dir, fs::perms::all);
         write_file(path, old.to_text());
         fs::permissions(path, fs::perms::all);
-        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec |
-                                 fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
         const int status = in_child([&] {
             PresetBank bank = PresetBank::load(path);
             if (bank.presets.size() != 3) return 2;

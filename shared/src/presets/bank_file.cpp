@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -147,8 +148,10 @@ std::expected<void, std::string> write_in_place(const fs::path& path, std::strin
     return {};
 }
 
-// What a waiter for the folder's lock and the save that started it share: the save may give up
-// while the waiter is still queued, and the waiter then lets the lock go as soon as it has it.
+// A blocking wait for the folder's lock, on a thread of its own so that a save can stop waiting
+// at the limit. A save that gave up leaves it queued (abandoned): the next save in that folder
+// takes it over with its place in the queue; when none does before the lock is granted, the
+// waiter lets the lock go at once.
 struct LockWaiter {
     std::mutex mutex;
     std::condition_variable granted_or_failed;
@@ -156,44 +159,77 @@ struct LockWaiter {
     bool done = false;
     bool locked = false;
     bool abandoned = false;
+
+    static std::shared_ptr<LockWaiter> start(int fd) {
+        auto waiter = std::make_shared<LockWaiter>();
+        waiter->fd = fd;
+        std::thread([waiter] {
+            int result = 0;
+            do {
+                result = ::flock(waiter->fd, LOCK_EX);
+            } while (result != 0 && errno == EINTR);
+            const std::lock_guard hold(waiter->mutex);
+            waiter->done = true;
+            waiter->locked = result == 0;
+            if (waiter->abandoned) {
+                ::close(waiter->fd);  // closing lets the lock go
+                waiter->fd = -1;
+            }
+            waiter->granted_or_failed.notify_all();
+        }).detach();
+        return waiter;
+    }
 };
+
+// The waits that saves gave up, by folder: at most one thread per folder waits for nobody.
+std::mutex abandoned_mutex;
+std::map<std::string, std::shared_ptr<LockWaiter>> abandoned_waits;
+
+std::shared_ptr<LockWaiter> take_abandoned(const std::string& folder) {
+    const std::lock_guard hold(abandoned_mutex);
+    const auto found = abandoned_waits.find(folder);
+    if (found == abandoned_waits.end()) return nullptr;
+    std::shared_ptr<LockWaiter> waiter = std::move(found->second);
+    abandoned_waits.erase(found);
+    return waiter;
+}
 
 std::atomic<std::int64_t> lock_wait_ms{30'000};
 
 }  // namespace
 
 FolderLock::FolderLock(const fs::path& file) {
-    fd_ = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        turn_ = Turn::Locked;
-        return;
-    }
-    if (errno != EWOULDBLOCK) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-    }
-    // A blocking wait takes its place in the system's queue and is woken when the lock is free;
-    // it runs on a thread of its own so that the wait can end at the limit.
-    auto waiter = std::make_shared<LockWaiter>();
-    waiter->fd = fd_;
-    fd_ = -1;
-    std::thread([waiter] {
-        int result = 0;
-        do {
-            result = ::flock(waiter->fd, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
+    const std::string folder = folder_of(file).string();
+    std::shared_ptr<LockWaiter> waiter = take_abandoned(folder);
+    if (waiter) {
         const std::lock_guard hold(waiter->mutex);
-        waiter->done = true;
-        waiter->locked = result == 0;
-        if (waiter->abandoned) ::close(waiter->fd);  // closing lets the lock go
-        waiter->granted_or_failed.notify_all();
-    }).detach();
+        if (waiter->done && waiter->fd < 0) waiter = nullptr;  // it let the lock go meanwhile
+        if (waiter) waiter->abandoned = false;
+    }
+    if (!waiter) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            turn_ = Turn::Locked;
+            return;
+        }
+        if (errno != EWOULDBLOCK) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        // A blocking wait takes its place in the system's queue and is woken when the lock is
+        // free.
+        waiter = LockWaiter::start(fd_);
+        fd_ = -1;
+    }
     std::unique_lock hold(waiter->mutex);
     if (!waiter->granted_or_failed.wait_for(hold, lock_wait_limit(),
                                             [&waiter] { return waiter->done; })) {
         waiter->abandoned = true;
+        hold.unlock();
+        const std::lock_guard keep(abandoned_mutex);
+        abandoned_waits[folder] = std::move(waiter);
         turn_ = Turn::TimedOut;
         return;
     }

@@ -52,13 +52,12 @@ std::size_t utf8_length(std::string_view t, std::size_t i) {
     const unsigned char b0 = at(0);
     const unsigned char b1 = at(1);
     if (in(b0, 0xC2, 0xDF)) return in(b1, 0x80, 0xBF) ? 2 : 0;
-    const bool second = b0 == 0xE0   ? in(b1, 0xA0, 0xBF)
-                        : b0 == 0xED ? in(b1, 0x80, 0x9F)
-                        : in(b0, 0xE1, 0xEF)
-                            ? in(b1, 0x80, 0xBF)
-                        : b0 == 0xF0 ? in(b1, 0x90, 0xBF)
-                        : b0 == 0xF4 ? in(b1, 0x80, 0x8F)
-                                     : in(b0, 0xF1, 0xF3) && in(b1, 0x80, 0xBF);
+    const bool second = b0 == 0xE0           ? in(b1, 0xA0, 0xBF)
+                        : b0 == 0xED         ? in(b1, 0x80, 0x9F)
+                        : in(b0, 0xE1, 0xEF) ? in(b1, 0x80, 0xBF)
+                        : b0 == 0xF0         ? in(b1, 0x90, 0xBF)
+                        : b0 == 0xF4         ? in(b1, 0x80, 0x8F)
+                                             : in(b0, 0xF1, 0xF3) && in(b1, 0x80, 0xBF);
     if (!second || !in(at(2), 0x80, 0xBF)) return 0;
     if (b0 < 0xF0) return 3;
     return in(at(3), 0x80, 0xBF) ? 4 : 0;

@@ -81,12 +81,25 @@ int main(int argc, char** argv) {
     const int writers = argc > 2 ? std::atoi(argv[2]) : 4;
     const bool kills = argc > 3 && std::string_view(argv[3]) == "kill";
     const int max_gap_ms = argc > 4 ? std::atoi(argv[4]) : 60;
+    const double starting_mb = argc > 5 ? std::atof(argv[5]) : 0.0;
 
     const fs::path dir =
         fs::temp_directory_path() / ("preset_bank_stress_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path path = dir / "presets.json";
+    if (starting_mb > 0) {
+        PresetBank seed;
+        fw::SavedState state = writer_state(0);
+        for (int i = 0; i < 57; ++i)
+            state.params["param_" + std::to_string(i)] = 0.25f;
+        seed.save_preset("Seed 0", state);
+        const auto count = static_cast<std::size_t>(starting_mb * 1024 * 1024 /
+                                                    static_cast<double>(seed.to_text().size()));
+        for (std::size_t i = 1; i < count; ++i)
+            seed.presets.push_back({"Seed " + std::to_string(i), state});
+        if (!seed.write(path)) return 2;
+    }
 
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return 2;
@@ -173,10 +186,11 @@ int main(int argc, char** argv) {
         lost += in_file.contains(name) ? 0 : 1;
 
     std::printf(
-        "writers %d, %.0f s, %s: saves reported done %zu, failed %ld, kills %ld, lost %ld, "
+        "writers %d, %.0f s, %s, starting bank %.0f MB: saves reported done %zu, failed %ld, kills "
+        "%ld, lost %ld, "
         "temporary files before the last save %d, after it %d, bank %.1f MB, last save %s\n",
-        writers, seconds, kills ? "kill -9 at random moments" : "no kills", reported.size(),
-        failures, kill_count, lost, temporaries_before, temporaries_after,
+        writers, seconds, kills ? "kill -9 at random moments" : "no kills", starting_mb,
+        reported.size(), failures, kill_count, lost, temporaries_before, temporaries_after,
         static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0),
         last_written ? "ok" : "failed");
     if (!first_failure.empty()) std::printf("first failure: %s\n", first_failure.c_str());

@@ -673,6 +673,33 @@ TEST_F(TempDir, TwoBanksOnOneFileKeepEachOthersPresets) {
     EXPECT_EQ(b.presets[2].state.version, "A");
 }
 
+// Another writer's save can leave the file with the same size, inode and time (a rewrite in
+// place within one tick of the clock, or a new file that gets a freed inode number): what it
+// wrote is taken in all the same.
+TEST_F(TempDir, ChangeWithTheSameSizeAndTimeIsTakenIn) {
+    const fs::path path = dir_ / "presets.json";
+    ASSERT_TRUE(bank_of({"Shared"}).write(path));
+    PresetBank a = PresetBank::load(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    PresetBank b = PresetBank::load(path);
+    b.presets[0].state.version = "B....";  // as long as small_state()'s "0.4.1"
+    const std::string b_text = b.to_text();
+    ASSERT_EQ(b_text.size(), static_cast<std::size_t>(before.st_size));
+    {
+        std::fstream in_place(path, std::ios::in | std::ios::out | std::ios::binary);
+        in_place << b_text;
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    ASSERT_TRUE(a.write(path, [](PresetBank& bank) { bank.save_preset("From A", small_state()); }));
+    const PresetBank file = PresetBank::load(path);
+    ASSERT_EQ(file.names(), (std::vector<std::string>{"Shared", "From A"}));
+    EXPECT_EQ(file.presets[0].state.version, "B....");
+}
+
 TEST_F(TempDir, TwoWritersAtOnceLoseNothing) {
     const fs::path path = dir_ / "presets.json";
     constexpr int saves = 25;

@@ -32,7 +32,8 @@ bool keep_aside(const std::filesystem::path& path);
 
 // Holds the folder's advisory lock while it lives, so that two editors saving at once take their
 // turns: each reads what the other wrote before it writes. The lock is waited for in the system's
-// queue of waiters, never polled, for at most lock_wait_limit().
+// queue of waiters, never polled, for at most lock_wait_limit(); a wait given up stays queued
+// for the next save in that folder, so a writer that never lets go costs one waiting thread.
 class FolderLock {
   public:
     enum class Turn {

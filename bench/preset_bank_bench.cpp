@@ -34,7 +34,7 @@ void count_in(void* p) {
 
 }  // namespace
 
-// Every allocation of the process is counted, the JSON library's and the standard containers'.
+// Every allocation of the process is counted, the reader's and the standard containers'.
 void* operator new(std::size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
     if (!p) throw std::bad_alloc();

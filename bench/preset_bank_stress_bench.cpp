@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -182,16 +183,22 @@ int main(int argc, char** argv) {
     for (const Preset& p : PresetBank::load(path).presets)
         in_file.insert(p.name);
     long lost = 0;
-    for (const std::string& name : reported)
+    // Saves per writer slot (names are "W<slot>g<generation>-<count>"): the fewest and the most
+    // tell whether the lock shares its turns out fairly.
+    std::vector<long> per_writer(pool.size(), 0);
+    for (const std::string& name : reported) {
         lost += in_file.contains(name) ? 0 : 1;
+        ++per_writer[static_cast<std::size_t>(std::atoi(name.c_str() + 1))];
+    }
+    const auto [fewest, most] = std::minmax_element(per_writer.begin(), per_writer.end());
 
     std::printf(
-        "writers %d, %.0f s, %s, starting bank %.0f MB: saves reported done %zu, failed %ld, kills "
-        "%ld, lost %ld, "
-        "temporary files before the last save %d, after it %d, bank %.1f MB, last save %s\n",
+        "writers %d, %.0f s, %s, starting bank %.0f MB: saves reported done %zu (per writer "
+        "%ld to %ld), failed %ld, kills %ld, lost %ld, temporary files before the last save %d, "
+        "after it %d, bank %.1f MB, last save %s\n",
         writers, seconds, kills ? "kill -9 at random moments" : "no kills", starting_mb,
-        reported.size(), failures, kill_count, lost, temporaries_before, temporaries_after,
-        static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0),
+        reported.size(), *fewest, *most, failures, kill_count, lost, temporaries_before,
+        temporaries_after, static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0),
         last_written ? "ok" : "failed");
     if (!first_failure.empty()) std::printf("first failure: %s\n", first_failure.c_str());
     fs::remove_all(dir);

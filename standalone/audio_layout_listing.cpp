@@ -31,9 +31,15 @@ std::string audio_layout_listing(std::span<const fw::AudioLayout> layouts) {
     std::string text = "The available audio layouts are:";
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const auto& l = layouts[i];
-        text += "\n" + std::to_string(i + 1) + ": " + l.name.value_or("") + " (" +
-                channels(l.main_input_channels, "input") + ", " +
-                channels(l.main_output_channels, "output");
+        // Piece by piece: GCC 12 takes "\n" + a temporary string for an overlapping copy.
+        text += '\n';
+        text += std::to_string(i + 1);
+        text += ": ";
+        text += l.name.value_or("");
+        text += " (";
+        text += channels(l.main_input_channels, "input");
+        text += ", ";
+        text += channels(l.main_output_channels, "output");
         if (!l.aux_input_ports.empty()) {
             text += ", " + std::to_string(l.aux_input_ports.size()) + " sidechain inputs";
         }

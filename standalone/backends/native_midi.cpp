@@ -57,7 +57,10 @@ std::string port_listing(Midi& midi) {
     const unsigned count = midi.getPortCount();
     for (unsigned i = 0; i < count; ++i) {
         if (!out.empty()) out += ", ";
-        out += "'" + midi.getPortName(i) + "'";
+        // Piece by piece: GCC 12 takes "'" + a temporary string for an overlapping copy.
+        out += '\'';
+        out += midi.getPortName(i);
+        out += '\'';
     }
     return out.empty() ? "none" : out;
 }

@@ -39,9 +39,24 @@ class JackE2E : public ::testing::Test {
         return false;
     }
 
+    // Waits until the program's client has connected `port` to `other`.
+    bool wait_for_connection(const std::string& port, const std::string& other) const {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < until) {
+            jack_port_t* p = jack_port_by_name(probe_->client(), port.c_str());
+            if (p != nullptr && jack_port_connected_to(p, other.c_str())) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
     // Kills the server under the running program, which then ends within a few seconds with
-    // status 1 and these error lines.
+    // status 1 and these error lines. The program's own connections are made on its audio
+    // thread beside the editor's start; they are waited for, so that a connection cut short by
+    // the kill adds no line of its own.
     void kill_server_and_expect_end(const std::vector<std::string>& errors) {
+        ASSERT_TRUE(wait_for_connection(kClient + ":out_2", "system:playback_2"))
+            << program_->err();
         probe_.reset();  // the test's own client goes first, so that only the program is left
         ASSERT_TRUE(server_->kill());
         const auto killed = std::chrono::steady_clock::now();
@@ -126,12 +141,8 @@ TEST_F(JackE2E, AutomaticChoicePicksJackConnectsAsToldAndCtrlCEnds) {
         jack_port_t* p = jack_port_by_name(c, port.c_str());
         return p != nullptr && jack_port_connected_to(p, other.c_str());
     };
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!connected(kClient + ":midi_input", "mjz_probe:midi_out") &&  // the last one made
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(connected(kClient + ":midi_input", "mjz_probe:midi_out"));
+    // The last one made.
+    EXPECT_TRUE(wait_for_connection(kClient + ":midi_input", "mjz_probe:midi_out"));
     EXPECT_TRUE(connected(kClient + ":patch_in_1", "system:capture_1"));
     EXPECT_TRUE(connected(kClient + ":patch_in_2", "system:capture_1"));
     EXPECT_TRUE(connected(kClient + ":out_1", "system:playback_1"));

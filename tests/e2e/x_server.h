@@ -65,7 +65,8 @@ class XServer {
         while (std::chrono::steady_clock::now() < until && xvfb_->running()) {
             const std::string out = xvfb_->out();
             if (out.find('\n') != std::string::npos) {
-                display_ = ":" + out.substr(0, out.find('\n'));
+                // Not ":" + a temporary string, which GCC 12 takes for an overlapping copy.
+                display_ = std::string(":").append(out, 0, out.find('\n'));
                 return display_;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -750,6 +750,8 @@ bool die_at(std::initializer_list<long> calls) {
 }
 
 constexpr int killed = 100 + SIGSYS;  // in_child's status of a process that die_at ended
+constexpr int no_filter = 77;         // a child's status when the system refused die_at
+constexpr const char* no_filter_reason = "this system does not let a process filter its calls";
 
 std::vector<std::string> files_in(const fs::path& dir) {
     std::vector<std::string> names;
@@ -868,13 +870,14 @@ TEST_F(TempDir, NextSaveRemovesWhatKilledSavesLeft) {
         PresetBank bank = PresetBank::load(path);
         bank.save_preset("Killed", small_state());
 #ifdef __NR_rename
-        if (!die_at({__NR_rename, __NR_renameat, __NR_renameat2})) return 2;
+        if (!die_at({__NR_rename, __NR_renameat, __NR_renameat2})) return no_filter;
 #else
-        if (!die_at({__NR_renameat, __NR_renameat2})) return 2;
+        if (!die_at({__NR_renameat, __NR_renameat2})) return no_filter;
 #endif
         static_cast<void>(bank.write(path));
         return 3;
     });
+    if (status == no_filter) GTEST_SKIP() << no_filter_reason;
     ASSERT_EQ(status, killed);
     ASSERT_EQ(files_in(dir_).size(), 2u);  // the bank and the killed save's temporary file
 
@@ -924,10 +927,11 @@ TEST_F(TempDir, InPlaceSaveKilledAtItsWriteLeavesTheOldBank) {
                 bank.presets.resize(1);
             }
             if (!die_at({__NR_pwrite64, __NR_write, __NR_pwritev, __NR_pwritev2, __NR_ftruncate}))
-                return 3;
+                return no_filter;
             static_cast<void>(bank.write(path));
             return 4;
         });
+        if (status == no_filter) GTEST_SKIP() << no_filter_reason;
         EXPECT_EQ(status, killed);
         EXPECT_EQ(read_file(path), old.to_text());
         EXPECT_EQ(PresetBank::load(path).names(), old.names());

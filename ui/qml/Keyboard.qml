@@ -24,9 +24,9 @@ Rectangle {
     signal note_off(int note)
 
     height: 80
-    color: "#080805"
+    color: UiPalette.well
     border.width: 1
-    border.color: "#3a2f10"
+    border.color: UiPalette.border
     radius: 6
 
     QtObject {

@@ -11,15 +11,15 @@ Rectangle {
     property list<string> options: ["A", "B"]
     property int selected_index: 0
     property bool highlight: false
-    property color accent: "#f4c542"
+    property color accent: UiPalette.accent
     property real text_size: 9
 
     signal chosen(int index)
 
     height: 26
-    color: "#0f0f09"
+    color: UiPalette.raised
     border.width: 1
-    border.color: "#3a2f10"
+    border.color: UiPalette.border
     radius: 7
 
     Repeater {
@@ -40,7 +40,7 @@ Rectangle {
         sourceComponent: Rectangle {
             objectName: "SelectorMark"
             radius: 2
-            color: "#d98e2b"
+            color: UiPalette.highlight
         }
     }
 }

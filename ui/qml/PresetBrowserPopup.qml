@@ -48,7 +48,7 @@ Rectangle {
         y: panel.y
         width: panel.width
         height: panel.height
-        color: "#88000000"
+        color: UiPalette.shade
         blur: 10
         radius: 6
     }

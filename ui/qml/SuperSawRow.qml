@@ -12,9 +12,9 @@ Rectangle {
 
     width: 448
     height: 46
-    color: "#0f0f09"
+    color: UiPalette.raised
     border.width: 1
-    border.color: "#3a2f10"
+    border.color: UiPalette.border
     radius: 7
 
     WindowControls {
@@ -43,7 +43,7 @@ Rectangle {
         y: 6
         width: 1
         height: 22
-        color: "#3a2f10"
+        color: UiPalette.border
     }
 
     MiniBar {

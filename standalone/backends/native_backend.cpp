@@ -230,10 +230,9 @@ std::expected<void, BackendError> NativeBackend::open_output() {
     RtAudio::StreamOptions stream_options;
     stream_options.flags = RTAUDIO_NONINTERLEAVED;
     stream_options.streamName = "Tarvex Moskel Jorl Zorp";
-    if (auto ok =
-            open_stream(*output_, &params, nullptr, sample_rate_, &buffer_frames_,
-                        &NativeBackend::output_callback, callbacks_.get(), &stream_options,
-                        "output stream");
+    if (auto ok = open_stream(*output_, &params, nullptr, sample_rate_, &buffer_frames_,
+                              &NativeBackend::output_callback, callbacks_.get(), &stream_options,
+                              "output stream");
         !ok) {
         return ok;
     }
@@ -355,8 +354,7 @@ int NativeBackend::output_callback(void* out, void*, unsigned frames, double, un
     return 0;
 }
 
-int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned,
-                                  void* state) {
+int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* state) {
     auto& callbacks = *static_cast<CallbackState*>(state);
     const BusyScope busy(callbacks.busy);
     if (callbacks.stopping.load()) return 2;

@@ -374,8 +374,7 @@ TEST(FastInput, EveryStepCountsWhileTheHostWritesBack) {
     // A double-click resets GATE to 0.5, which reads 53% (52.5 rounds up); the host writes back
     // what the parameter holds after its float round trip, 0.49999997, and the read-out must not
     // fall to 52% with it.
-    const Control gate{"ArpGateKnob", "", "arp_gate", "arp_gate_highlight",
-                       &SynthParams::arp_gate};
+    const Control gate{"ArpGateKnob", "", "arp_gate", "arp_gate_highlight", &SynthParams::arp_gate};
     on_ui_window([](QQuickWindow& w) { return w.setProperty("arp_panel_open", true); });
     ASSERT_TRUE(eventually([&] {
         return on_ui_window([&](QQuickWindow& w) { return control_item(w, gate) != nullptr; })

@@ -138,9 +138,9 @@ TEST(PumpParams, EnumValueOffItsStepComesBackAsAnOutsideChange) {
 // resets it, must read as its reset value after the echo.
 TEST(PumpParams, EchoOfAResetKeepsTheReadOutOfTheResetValue) {
     struct Reset {
-        const char* param;      // what the control sends
-        const char* read_out;   // the read-out's id
-        float value;            // the double-click value
+        const char* param;     // what the control sends
+        const char* read_out;  // the read-out's id
+        float value;           // the double-click value
         bool bar;
     };
     const Reset resets[] = {

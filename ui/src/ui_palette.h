@@ -23,21 +23,20 @@
 #include <array>
 #include <cstddef>
 
-
 // The window's own colours, by what they paint. They do not change with the look.
 namespace window_colours {
-inline constexpr QRgb accent = 0xfff4c542;       // lit marks and rings, selected options, outlines
-inline constexpr QRgb highlight = 0xffd98e2b;    // change dots, the patch cord, lit LED buttons
-inline constexpr QRgb border = 0xff3a2f10;       // control borders, dividers, unlit ring segments
-inline constexpr QRgb label = 0xffb9a96a;        // captions and icons at rest
-inline constexpr QRgb bright_text = 0xfff2e9c8;  // values, names, icons under the pointer
-inline constexpr QRgb caption = 0xff8a7a3e;      // quieter captions, unlit choices
-inline constexpr QRgb inactive = 0xff6e633a;     // captions of switches that are off
-inline constexpr QRgb frame = 0xff5a4915;        // field frames, borders under the pointer
-inline constexpr QRgb face = 0xff0c0c08;         // faces of switches, buttons and fields
-inline constexpr QRgb raised = 0xff0f0f09;       // selector boxes, faces under the pointer
-inline constexpr QRgb well = 0xff080805;         // recessed fields: keyboard bed, boxes, dials
-inline constexpr QRgb background = 0xff060605;   // behind the main frame; text on the accent
+inline constexpr QRgb accent = 0xfff4c542;        // lit marks and rings, selected options, outlines
+inline constexpr QRgb highlight = 0xffd98e2b;     // change dots, the patch cord, lit LED buttons
+inline constexpr QRgb border = 0xff3a2f10;        // control borders, dividers, unlit ring segments
+inline constexpr QRgb label = 0xffb9a96a;         // captions and icons at rest
+inline constexpr QRgb bright_text = 0xfff2e9c8;   // values, names, icons under the pointer
+inline constexpr QRgb caption = 0xff8a7a3e;       // quieter captions, unlit choices
+inline constexpr QRgb inactive = 0xff6e633a;      // captions of switches that are off
+inline constexpr QRgb frame = 0xff5a4915;         // field frames, borders under the pointer
+inline constexpr QRgb face = 0xff0c0c08;          // faces of switches, buttons and fields
+inline constexpr QRgb raised = 0xff0f0f09;        // selector boxes, faces under the pointer
+inline constexpr QRgb well = 0xff080805;          // recessed fields: keyboard bed, boxes, dials
+inline constexpr QRgb background = 0xff060605;    // behind the main frame; text on the accent
 inline constexpr QRgb frame_middle = 0xff070705;  // the main frame's gradient, after `face`
 inline constexpr QRgb frame_end = 0xff151006;
 inline constexpr QRgb panel_top = 0xff11110c;  // the panels' gradient and edge
@@ -208,7 +207,9 @@ class UiPalette : public QObject {
     static QColor black_key_top() { return QColor::fromRgba(window_colours::black_key_top); }
     static QColor black_key_bottom() { return QColor::fromRgba(window_colours::black_key_bottom); }
     static QColor logo_marks_start() { return QColor::fromRgba(window_colours::logo_marks_start); }
-    static QColor logo_marks_middle() { return QColor::fromRgba(window_colours::logo_marks_middle); }
+    static QColor logo_marks_middle() {
+        return QColor::fromRgba(window_colours::logo_marks_middle);
+    }
     static QColor logo_marks_end() { return QColor::fromRgba(window_colours::logo_marks_end); }
     static QColor logo_start() { return QColor::fromRgba(window_colours::logo_start); }
     static QColor logo_light() { return QColor::fromRgba(window_colours::logo_light); }

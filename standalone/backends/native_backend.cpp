@@ -75,6 +75,12 @@ StreamErrors& stream_errors() {
     static auto* errors = new StreamErrors;
     return *errors;
 }
+// What a stop leaves to the process's end, still reachable; never destroyed.
+std::vector<std::shared_ptr<void>>& left_to_process_end() {
+    static auto* left = new std::vector<std::shared_ptr<void>>;
+    return *left;
+}
+
 std::atomic<bool> g_streams_running{false};
 std::atomic<bool> g_stream_lost{false};
 
@@ -192,9 +198,10 @@ NativeBackend::~NativeBackend() {
     if (streams_left_) {
         // Closing a stream joins its callback thread, which waits in the device's write; the
         // process ends right after the run, and takes the streams with it.
-        (void)output_.release();
-        (void)input_.release();
-        (void)callbacks_.release();
+        auto& left = left_to_process_end();
+        left.push_back(std::move(output_));
+        left.push_back(std::move(input_));
+        left.push_back(std::move(callbacks_));
         return;
     }
     for (auto* audio : {output_.get(), input_.get()}) {

@@ -23,12 +23,12 @@ Rectangle {
         width: option.width - 4
         height: option.height - 4
         active: option.selected
-        sourceComponent: Rectangle {
+        sourceComponent: RoundedBox {
             objectName: "SelectorOptionMark"
             radius: 5
-            color: option.selector.accent
-            border.width: 1
-            border.color: option.selector.accent
+            fill: option.selector.accent
+            edge_width: 1
+            edge: option.selector.accent
         }
     }
 

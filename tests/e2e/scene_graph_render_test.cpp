@@ -206,7 +206,7 @@ TEST_F(SceneGraphRender, RoundedBoxesKeepWholeCornersAtAScaleOfOneAndAHalf) {
     const QImage software((renders / "software" / "window.png").c_str());
     ASSERT_EQ(reference.size(), software.size());
     const std::vector<RoundedBox> boxes = read_rounded(renders / "software" / "rounded");
-    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes.size(), 4u);
     for (const RoundedBox& b : boxes) {
         const int side = static_cast<int>(std::ceil(b.radius)) + 1;
         const QRect& r = b.box.rect;

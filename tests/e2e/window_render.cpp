@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
                 {"HeaderRow", "PerformPanel", "OscillatorPanel", "ControlOscPanel", "FilterPanel",
                  "OutputPanel", "VcaEnvelopePanel", "ControlEnvelopePanel", "KeyboardRow"},
                 false);
-    // Rounded boxes: the selected option of the first selector, SAVE and the save field.
-    write_rects("rounded", {"SelectorOptionMark", "PresetSaveButton", "PresetSaveFieldSlot"}, true);
+    // Rounded boxes: the selected option of the first selector, SAVE, the save field and ARP.
+    write_rects("rounded",
+                {"SelectorOptionMark", "PresetSaveButton", "PresetSaveFieldSlot", "ArpButton"},
+                true);
 
     // Lit rings, switches on, a change highlight, held keys, the patch cord moved.
     w.set("filter_cutoff", 0.9);

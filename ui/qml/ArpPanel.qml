@@ -179,15 +179,15 @@ Item {
             Accessible.name: text
         }
 
-        Rectangle {
+        RoundedBox {
             objectName: "ArpPanelClose"
             x: 684
             y: 8
             width: 24
             height: 24
-            color: UiPalette.well
-            border.width: 1
-            border.color: UiPalette.frame
+            fill: UiPalette.well
+            edge_width: 1
+            edge: UiPalette.frame
             radius: 5
 
             Text {

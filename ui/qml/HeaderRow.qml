@@ -137,14 +137,14 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 objectName: "PresetBox"
                 x: 816
                 width: 200
                 height: 32
-                color: UiPalette.well
-                border.width: 1
-                border.color: UiPalette.frame
+                fill: UiPalette.well
+                edge_width: 1
+                edge: UiPalette.frame
                 radius: 8
 
                 Item {
@@ -245,14 +245,14 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 objectName: "UndoButton"
                 x: 1084
                 width: 30
                 height: 30
-                color: UiPalette.face
-                border.width: 1
-                border.color: UiPalette.border
+                fill: UiPalette.face
+                edge_width: 1
+                edge: UiPalette.border
                 radius: 6
 
                 IconButton {
@@ -271,14 +271,14 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 objectName: "RedoButton"
                 x: 1126
                 width: 30
                 height: 30
-                color: UiPalette.face
-                border.width: 1
-                border.color: UiPalette.border
+                fill: UiPalette.face
+                edge_width: 1
+                edge: UiPalette.border
                 radius: 6
 
                 IconButton {

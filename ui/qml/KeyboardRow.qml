@@ -95,19 +95,19 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 id: arp_button
                 objectName: "ArpButton"
                 x: line.width - 64
                 width: 64
                 height: 28
                 radius: 6
-                border.width: 1
-                color: row.arp_on ? UiPalette.border
-                                  : arp_pointer.containsMouse ? UiPalette.raised : UiPalette.well
-                border.color: row.arp_on ? UiPalette.accent
-                                         : arp_pointer.containsMouse ? UiPalette.label
-                                                                     : UiPalette.frame
+                edge_width: 1
+                fill: row.arp_on ? UiPalette.border
+                                 : arp_pointer.containsMouse ? UiPalette.raised : UiPalette.well
+                edge: row.arp_on ? UiPalette.accent
+                                 : arp_pointer.containsMouse ? UiPalette.label
+                                                             : UiPalette.frame
 
                 FocusScope {
                     id: arp_focus

@@ -4,7 +4,7 @@ import Tarvex.Ui
 // A latching text button. A click, or Space or Return while it has keyboard focus, flips `on`
 // at once and reports the new state through toggled(value). `on` starts bound to `active`, the
 // owner's state, and takes the owner's value again whenever `active` changes.
-Rectangle {
+RoundedBox {
     id: button
 
     property string text: "OK"
@@ -28,9 +28,9 @@ Rectangle {
     width: 64
     height: 30
     radius: 6
-    color: pressed ? UiPalette.border : hovered ? UiPalette.raised : UiPalette.face
-    border.width: 1
-    border.color: on ? accent : hovered ? UiPalette.frame : UiPalette.border
+    fill: pressed ? UiPalette.border : hovered ? UiPalette.raised : UiPalette.face
+    edge_width: 1
+    edge: on ? accent : hovered ? UiPalette.frame : UiPalette.border
 
     Loader {
         x: 1

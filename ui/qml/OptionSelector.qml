@@ -5,7 +5,7 @@ import Tarvex.Ui
 // option carries a pill in the accent colour; a click on a cell reports its number through
 // chosen(index). The selector never changes its own selection: the owner binds
 // `selected_index` and stores the chosen step.
-Rectangle {
+RoundedBox {
     id: box
 
     property list<string> options: ["A", "B"]
@@ -17,9 +17,9 @@ Rectangle {
     signal chosen(int index)
 
     height: 26
-    color: UiPalette.raised
-    border.width: 1
-    border.color: UiPalette.border
+    fill: UiPalette.raised
+    edge_width: 1
+    edge: UiPalette.border
     radius: 7
 
     Repeater {

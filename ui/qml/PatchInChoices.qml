@@ -5,7 +5,7 @@ import Tarvex.Ui
 // The PATCH IN bay: the fixed IN jack and the three jacks the patch input can replace (OSC 1,
 // OSC 2, EXT), with a cord that sags from IN to the chosen jack. The cord's far end is the
 // window's `patch_cord_x`; a click on a jack stores and reports the patch target.
-Rectangle {
+RoundedBox {
     id: bay
 
     property QtObject main_window
@@ -22,9 +22,9 @@ Rectangle {
 
     width: 164
     height: 52
-    color: UiPalette.well
-    border.width: 1
-    border.color: UiPalette.border
+    fill: UiPalette.well
+    edge_width: 1
+    edge: UiPalette.border
     radius: 6
 
     WindowControls {

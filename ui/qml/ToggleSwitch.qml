@@ -5,7 +5,7 @@ import Tarvex.Ui
 //
 // The switch only shows `on`, which its owner binds; a click, or Space or Return while it has
 // keyboard focus, asks for the opposite state through toggled(value) and the owner stores it.
-Rectangle {
+RoundedBox {
     id: track
 
     property color accent: UiPalette.accent
@@ -19,9 +19,9 @@ Rectangle {
     width: 34
     height: 16
     radius: height * 0.5
-    color: on ? accent : UiPalette.face
-    border.width: 1
-    border.color: on ? accent : UiPalette.border
+    fill: on ? accent : UiPalette.face
+    edge_width: 1
+    edge: on ? accent : UiPalette.border
 
     Behavior on thumb_x {
         NumberAnimation {

@@ -361,6 +361,17 @@ CommandLineExit command_line_error(const std::string& program, const std::string
                 "\nFor more information, try '--help'.\n"};
 }
 
+// The arguments that no option took, in the order given.
+std::string extras_message(const std::vector<std::string>& extras) {
+    std::string message = extras.size() > 1 ? "The following arguments were not expected:"
+                                            : "The following argument was not expected:";
+    for (const std::string& arg : extras) {
+        message += ' ';
+        message += arg;
+    }
+    return message;
+}
+
 }  // namespace
 
 std::string short_help(const std::string& program) {
@@ -406,6 +417,9 @@ CommandLineResult parse_command_line(std::span<const char* const> args) {
         return CommandLineExit{0, true, long_help(program)};
     } catch (const CLI::CallForHelp&) {
         return CommandLineExit{0, true, short_help(program)};
+    } catch (const CLI::ExtrasError&) {
+        // The parser's own message joins them back to front.
+        return command_line_error(program, extras_message(app.remaining()));
     } catch (const CLI::ParseError& e) {
         return command_line_error(program, e.what());
     }

@@ -65,11 +65,24 @@ std::expected<FoundDevice, BackendError> find_device(RtAudio& audio, const std::
 // as an error, after which RtAudio stops the stream itself, or as a warning from its callback
 // thread, after which it goes on calling the render at once, in a tight loop; an underrun or
 // overrun is a warning that the device gets over.
-std::mutex g_stream_error_mutex;
-std::string g_stream_error;
+// Never destroyed: a stream left to the process's end may still report while the process exits.
+struct StreamErrors {
+    std::mutex mutex;
+    std::string last;
+    std::string lost;  // the first error that ended running streams
+};
+StreamErrors& stream_errors() {
+    static auto* errors = new StreamErrors;
+    return *errors;
+}
+// What a stop leaves to the process's end, still reachable; never destroyed.
+std::vector<std::shared_ptr<void>>& left_to_process_end() {
+    static auto* left = new std::vector<std::shared_ptr<void>>;
+    return *left;
+}
+
 std::atomic<bool> g_streams_running{false};
 std::atomic<bool> g_stream_lost{false};
-std::string g_stream_lost_text;
 
 bool is_xrun(const std::string& text) {
     return text.ends_with("underrun.") || text.ends_with("overrun.");
@@ -82,10 +95,11 @@ void on_stream_error(RtAudioError::Type type, const std::string& text) {
         g_streams_running.load(std::memory_order_acquire) &&
         (!warning || (text.find("callbackEvent") != std::string::npos && !is_xrun(text)));
     if (warning && !lost) return;
-    std::lock_guard lock(g_stream_error_mutex);
-    g_stream_error = text;
+    StreamErrors& errors = stream_errors();
+    std::lock_guard lock(errors.mutex);
+    errors.last = text;
     if (lost && !g_stream_lost.load(std::memory_order_relaxed)) {
-        g_stream_lost_text = text;
+        errors.lost = text;
         g_stream_lost.store(true, std::memory_order_release);
     }
 }
@@ -105,8 +119,8 @@ std::expected<void, BackendError> open_stream(RtAudio& audio, RtAudio::StreamPar
                                               void* user, RtAudio::StreamOptions* options,
                                               const char* what) {
     {
-        std::lock_guard lock(g_stream_error_mutex);
-        g_stream_error.clear();
+        std::lock_guard lock(stream_errors().mutex);
+        stream_errors().last.clear();
     }
     try {
         audio.openStream(output, input, RTAUDIO_FLOAT32, rate, frames, callback, user, options,
@@ -116,10 +130,10 @@ std::expected<void, BackendError> open_stream(RtAudio& audio, RtAudio::StreamPar
             BackendError{std::string("Could not open the ") + what, {e.getMessage()}});
     }
     if (!audio.isStreamOpen()) {
-        std::lock_guard lock(g_stream_error_mutex);
-        return std::unexpected(
-            BackendError{std::string("Could not open the ") + what,
-                         {g_stream_error.empty() ? "unknown error" : g_stream_error}});
+        std::lock_guard lock(stream_errors().mutex);
+        const std::string& last = stream_errors().last;
+        return std::unexpected(BackendError{std::string("Could not open the ") + what,
+                                            {last.empty() ? "unknown error" : last}});
     }
     return {};
 }
@@ -173,11 +187,23 @@ std::expected<std::unique_ptr<NativeBackend>, BackendError> NativeBackend::creat
 }
 
 NativeBackend::NativeBackend(StandaloneOptions options, fw::AudioLayout layout)
-    : options_(std::move(options)), layout_(std::move(layout)) {
+    : options_(std::move(options)),
+      layout_(std::move(layout)),
+      callbacks_(std::make_unique<CallbackState>()) {
+    callbacks_->backend = this;
     events_.resize(std::clamp<std::size_t>(options_.midi_capacity, 1, 65536));
 }
 
 NativeBackend::~NativeBackend() {
+    if (streams_left_) {
+        // Closing a stream joins its callback thread, which waits in the device's write; the
+        // process ends right after the run, and takes the streams with it.
+        auto& left = left_to_process_end();
+        left.push_back(std::move(output_));
+        left.push_back(std::move(input_));
+        left.push_back(std::move(callbacks_));
+        return;
+    }
     for (auto* audio : {output_.get(), input_.get()}) {
         if (audio != nullptr && audio->isStreamOpen()) audio->closeStream();
     }
@@ -211,19 +237,22 @@ std::expected<void, BackendError> NativeBackend::open_output() {
     RtAudio::StreamOptions stream_options;
     stream_options.flags = RTAUDIO_NONINTERLEAVED;
     stream_options.streamName = "Tarvex Moskel Jorl Zorp";
-    if (auto ok =
-            open_stream(*output_, &params, nullptr, sample_rate_, &buffer_frames_,
-                        &NativeBackend::output_callback, this, &stream_options, "output stream");
+    if (auto ok = open_stream(*output_, &params, nullptr, sample_rate_, &buffer_frames_,
+                              &NativeBackend::output_callback, callbacks_.get(), &stream_options,
+                              "output stream");
         !ok) {
         return ok;
     }
     // The device may have settled on another rate or period: the plugin runs at what it gives.
     sample_rate_ = output_->getStreamSampleRate();
-    if (sample_rate_ != asked_rate || buffer_frames_ != options_.period_size) {
+    // Told against what was asked: the rate as given (the device only takes whole hertz) and
+    // the period the device was offered.
+    if (static_cast<double>(sample_rate_) != static_cast<double>(options_.sample_rate) ||
+        buffer_frames_ != asked_frames) {
         fw::log().info(
             "The output stream runs at {} Hz with blocks of {} frames (asked for {} Hz and {} "
             "frames)",
-            sample_rate_, buffer_frames_, asked_rate, options_.period_size);
+            sample_rate_, buffer_frames_, options_.sample_rate, asked_frames);
     }
     // The buffers follow the period the device gives.
     buffers_ =
@@ -256,7 +285,7 @@ std::expected<void, BackendError> NativeBackend::open_input() {
     }
     unsigned frames = buffer_frames_;
     return open_stream(*input_, nullptr, &params, sample_rate_, &frames,
-                       &NativeBackend::input_callback, this, nullptr, "input stream");
+                       &NativeBackend::input_callback, callbacks_.get(), nullptr, "input stream");
 }
 
 fw::BufferConfig NativeBackend::buffer_config() const {
@@ -268,7 +297,7 @@ std::expected<void, std::string> NativeBackend::run(BlockProcessor& processor,
     processor_.store(&processor, std::memory_order_release);
     g_stream_lost.store(false, std::memory_order_relaxed);
     g_streams_running.store(true, std::memory_order_release);
-    stopping_.store(false, std::memory_order_release);
+    callbacks_->stopping.store(false);
     try {
         if (input_ && input_->isStreamOpen()) input_->startStream();
         output_->startStream();
@@ -280,41 +309,66 @@ std::expected<void, std::string> NativeBackend::run(BlockProcessor& processor,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     g_streams_running.store(false, std::memory_order_release);
-    // The callbacks end their streams themselves: an abort from here waits for the stream's lock,
-    // which a callback running back to back (tiny periods, a device gone) hardly ever lets go.
-    stopping_.store(true, std::memory_order_release);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // The callbacks end their streams themselves at their next call. A callback that is not
+    // called again in time waits in the device's write for a server that is slow to take it (a
+    // loaded machine, a period of a millisecond), and an abort from here would wait for that
+    // write too: such streams are left to the process's end. The wait covers the longest period.
+    callbacks_->stopping.store(true);
+    while (callbacks_->busy.load() != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
     for (auto* audio : {output_.get(), input_.get()}) {
         try {
             while (audio != nullptr && audio->isStreamRunning() &&
                    std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            if (audio != nullptr && audio->isStreamRunning()) audio->abortStream();
+            if (audio != nullptr && audio->isStreamRunning()) streams_left_ = true;
         } catch (const RtAudioError&) {
         }
     }
     processor_.store(nullptr, std::memory_order_release);
     if (!g_stream_lost.load(std::memory_order_acquire)) return {};
-    std::lock_guard lock(g_stream_error_mutex);
-    return std::unexpected("The audio device stopped: " + without_origin(g_stream_lost_text));
+    std::lock_guard lock(stream_errors().mutex);
+    return std::unexpected("The audio device stopped: " + without_origin(stream_errors().lost));
 }
+
+namespace {
+
+// Marks a callback inside the backend. Sequentially consistent with the stop's store of
+// `stopping` and its reading of `busy`: a callback either sees the stop or is waited for.
+class BusyScope {
+  public:
+    explicit BusyScope(std::atomic<int>& busy) : busy_(busy) { busy_.fetch_add(1); }
+    ~BusyScope() { busy_.fetch_sub(1); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    std::atomic<int>& busy_;
+};
+
+}  // namespace
 
 // Returning 2 makes RtAudio abort the stream from its own callback thread.
 int NativeBackend::output_callback(void* out, void*, unsigned frames, double, unsigned,
-                                   void* self) {
-    auto* backend = static_cast<NativeBackend*>(self);
-    if (backend->stopping_.load(std::memory_order_acquire)) return 2;
-    backend->render(static_cast<float*>(out), frames);
+                                   void* state) {
+    auto& callbacks = *static_cast<CallbackState*>(state);
+    const BusyScope busy(callbacks.busy);
+    if (callbacks.stopping.load()) return 2;
+    callbacks.backend->render(static_cast<float*>(out), frames);
     return 0;
 }
 
-int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* self) {
-    auto* backend = static_cast<NativeBackend*>(self);
-    if (backend->stopping_.load(std::memory_order_acquire)) return 2;
+int NativeBackend::input_callback(void*, void* in, unsigned frames, double, unsigned, void* state) {
+    auto& callbacks = *static_cast<CallbackState*>(state);
+    const BusyScope busy(callbacks.busy);
+    if (callbacks.stopping.load()) return 2;
+    NativeBackend& backend = *callbacks.backend;
     if (in != nullptr) {
-        push_whole_frames(*backend->input_ring_, static_cast<const float*>(in), frames,
-                          backend->input_channels_);
+        push_whole_frames(*backend.input_ring_, static_cast<const float*>(in), frames,
+                          backend.input_channels_);
     }
     return 0;
 }

@@ -41,10 +41,17 @@ class NativeBackend : public AudioBackend {
     NativeBackend(StandaloneOptions options, fw::AudioLayout layout);
     std::expected<void, BackendError> open_output();
     std::expected<void, BackendError> open_input();
+    // What the device layer's callbacks are handed: a stop whose streams are not ended in time
+    // leaves them, and this, to the process's end, so no late callback reaches freed memory.
+    struct CallbackState {
+        NativeBackend* backend = nullptr;
+        std::atomic<bool> stopping{false};  // the callbacks end their streams
+        std::atomic<int> busy{0};           // callbacks inside the backend
+    };
     static int output_callback(void* out, void* in, unsigned frames, double, unsigned status,
-                               void* self);
+                               void* state);
     static int input_callback(void* out, void* in, unsigned frames, double, unsigned status,
-                              void* self);
+                              void* state);
     void render(float* out, unsigned frames);
 
     StandaloneOptions options_;
@@ -57,7 +64,8 @@ class NativeBackend : public AudioBackend {
     std::unique_ptr<NativeMidiInput> midi_input_;
     std::unique_ptr<NativeMidiOutput> midi_output_;
     std::atomic<BlockProcessor*> processor_{nullptr};
-    std::atomic<bool> stopping_{false};  // the callbacks end their streams
+    std::unique_ptr<CallbackState> callbacks_;
+    bool streams_left_ = false;  // a stream still held its callback when the run ended
 
     // Preallocated for the callback.
     std::unique_ptr<BlockBuffers> buffers_;

@@ -234,18 +234,28 @@ TEST_F(NativeE2E, ANotePlaysInTuneAtTheRateTheDeviceGives) {
 }
 
 TEST_F(NativeE2E, AStopEndsTheProgramWithinASecondWhateverThePeriod) {
-    // Periods of a whole device buffer at the lowest rate, or of one frame at the highest.
-    const std::vector<std::vector<std::string>> cases = {
-        {"--sample-rate", "44.5", "--period-size", "8192"},
-        {"--sample-rate", "768000", "--period-size", "1"},
-        {"--sample-rate", "1000", "--period-size", "4294967295"},
+    // Periods of a whole device buffer at the lowest rate (kept to a quarter of a second), or of
+    // one frame at the default and at the highest rate (kept to a millisecond). A stream that
+    // differs from the command line says what was asked: the rate as given, the period offered.
+    struct Case {
+        std::vector<std::string> args;
+        std::string told;
     };
-    for (const auto& args : cases) {
+    const std::vector<Case> cases = {
+        {{"--sample-rate", "44.5", "--period-size", "8192"}, "(asked for 44.5 Hz and 11 frames)"},
+        {{"--sample-rate", "48000", "--period-size", "1"}, ""},
+        {{"--sample-rate", "768000", "--period-size", "1"}, "(asked for 768000 Hz and 768 frames)"},
+        {{"--sample-rate", "1000", "--period-size", "4294967295"}, ""},
+    };
+    for (const auto& [args, told] : cases) {
         std::vector<std::string> all{"--backend", "wasapi"};
         all.insert(all.end(), args.begin(), args.end());
         auto program = test::start_program(all, env(), dir_, "stop_" + args[1] + "_" + args[3]);
         ASSERT_TRUE(program->wait_for_err("blocking indefinitely...", 10s)) << program->err();
         ASSERT_FALSE(wait_for_stream().empty()) << program->err();
+        if (!told.empty()) {
+            EXPECT_NE(program->err().find(told), std::string::npos) << program->err();
+        }
         // In a new stream's first two seconds the device layer's write waits for the server for
         // up to two seconds, whatever the options, and no stop cuts that short; past them, only
         // the period would hold a stop up.

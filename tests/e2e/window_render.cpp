@@ -1,7 +1,8 @@
 // Renders the editor window in a few states and writes each as PNG, for the test that compares
 // the scene graphs: window_render <dir>. The scene graph is whatever the environment chooses
 // (QT_QUICK_BACKEND, QSG_RHI_BACKEND); the display is DISPLAY's. Besides the PNGs, <dir>/regions
-// lists the rectangle of each panel in window pixels, one "name x y width height" a line.
+// lists the rectangle of each panel in window pixels, one "name x y width height" a line, and
+// <dir>/rounded those of a few rounded boxes, each with its radius in window pixels after it.
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 
 #include "main_window.h"
 
@@ -75,21 +78,35 @@ int main(int argc, char** argv) {
     };
 
     save("window");
-    QFile regions(dir.filePath("regions"));
-    if (!regions.open(QIODevice::WriteOnly)) return 1;
-    QTextStream lines(&regions);
+    // One "name x y width height" a line (and the radius after it for rounded boxes), in window
+    // pixels, for each named item found.
     const qreal dpr = window->devicePixelRatio();
-    for (const char* panel :
-         {"HeaderRow", "PerformPanel", "OscillatorPanel", "ControlOscPanel", "FilterPanel",
-          "OutputPanel", "VcaEnvelopePanel", "ControlEnvelopePanel", "KeyboardRow"}) {
-        QQuickItem* item = find_item(window->contentItem(), panel);
-        if (!item) continue;
-        const QRect r =
-            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-        lines << panel << ' ' << int(r.x() * dpr) << ' ' << int(r.y() * dpr) << ' '
-              << int(r.width() * dpr) << ' ' << int(r.height() * dpr) << '\n';
-    }
-    lines.flush();
+    auto write_rects = [&](const char* file, std::initializer_list<const char*> names,
+                           bool rounded) {
+        QFile out(dir.filePath(file));
+        if (!out.open(QIODevice::WriteOnly)) std::exit(1);
+        QTextStream lines(&out);
+        for (const char* name : names) {
+            QQuickItem* item = find_item(window->contentItem(), name);
+            if (!item) continue;
+            // A loader stands for what it loaded.
+            if (auto* loaded = item->property("item").value<QQuickItem*>()) item = loaded;
+            const QRect r =
+                item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+            lines << name << ' ' << int(r.x() * dpr) << ' ' << int(r.y() * dpr) << ' '
+                  << int(r.width() * dpr) << ' ' << int(r.height() * dpr);
+            if (rounded) lines << ' ' << item->property("radius").toDouble() * dpr;
+            lines << '\n';
+        }
+    };
+    write_rects("regions",
+                {"HeaderRow", "PerformPanel", "OscillatorPanel", "ControlOscPanel", "FilterPanel",
+                 "OutputPanel", "VcaEnvelopePanel", "ControlEnvelopePanel", "KeyboardRow"},
+                false);
+    // Rounded boxes: the selected option of the first selector, SAVE, the save field and ARP.
+    write_rects("rounded",
+                {"SelectorOptionMark", "PresetSaveButton", "PresetSaveFieldSlot", "ArpButton"},
+                true);
 
     // Lit rings, switches on, a change highlight, held keys, the patch cord moved.
     w.set("filter_cutoff", 0.9);

@@ -371,6 +371,25 @@ TEST(FastInput, EveryStepCountsWhileTheHostWritesBack) {
         << "undo left the knob at " << ui.control_value(freq);
     EXPECT_EQ(ui.plugin_value(freq), 0.1f);
 
+    // A double-click resets GATE to 0.5, which reads 53% (52.5 rounds up); the host writes back
+    // what the parameter holds after its float round trip, 0.49999997, and the read-out must not
+    // fall to 52% with it.
+    const Control gate{"ArpGateKnob", "", "arp_gate", "arp_gate_highlight", &SynthParams::arp_gate};
+    on_ui_window([](QQuickWindow& w) { return w.setProperty("arp_panel_open", true); });
+    ASSERT_TRUE(eventually([&] {
+        return on_ui_window([&](QQuickWindow& w) { return control_item(w, gate) != nullptr; })
+            .value_or(false);
+    }));
+    post_input([&gate](QQuickWindow& w) {
+        QTest::mouseDClick(&w, Qt::LeftButton, {}, centre_of(w, gate).toPoint());
+    });
+    ui.settle();
+    EXPECT_EQ(ui.window_value(gate), 0.5f);
+    EXPECT_EQ(on_ui_window([&](QQuickWindow& w) {
+                  return control_item(w, gate)->property("value_text").toString();
+              }).value_or(QString()),
+              QString("53%"));
+
     std::filesystem::remove_all(appdata);
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "bar_value_text.h"
 #include "kit_fakes.h"
+#include "knob_value_text.h"
 
 namespace {
 
@@ -129,6 +131,73 @@ TEST(PumpParams, EnumValueOffItsStepComesBackAsAnOutsideChange) {
     EXPECT_TRUE(k.highlighted("osc1_range"));
     // Left for a later report.
     EXPECT_EQ(k.d().echo_values.values.at("osc1_range"), (std::deque{SentValue{0.6f, true}}));
+}
+
+// The parameter's float round trip gives 0.49999997 back for GATE's 0.5 (plain 0.525), whose
+// read-out would then round to 52% instead of 53%. Every knob and bar, reset as a double-click
+// resets it, must read as its reset value after the echo.
+TEST(PumpParams, EchoOfAResetKeepsTheReadOutOfTheResetValue) {
+    struct Reset {
+        const char* param;     // what the control sends
+        const char* read_out;  // the read-out's id
+        float value;           // the double-click value
+        bool bar;
+    };
+    const Reset resets[] = {
+        {"pitch_wheel", "pitch_wheel", 0.5f, false},
+        {"tune", "tune", 0.5f, false},
+        {"osc1_pitch", "osc1_pitch", 0.5f, false},
+        {"osc2_pitch", "osc2_pitch", 0.5f, false},
+        {"osc1_width", "osc1_width", 0.5f, false},
+        {"osc2_width", "osc2_width", 0.5f, false},
+        {"glide", "glide", 0.5f, false},
+        {"pitch_mod", "pitch_mod", 0.5f, false},
+        {"filter_cutoff", "filter_cutoff", 0.5f, false},
+        {"filter_resonance", "filter_resonance", 0.5f, false},
+        {"filter_control", "filter_control", 0.5f, false},
+        {"filter_mod", "filter_mod", 0.5f, false},
+        {"key_track", "key_track", 0.5f, false},
+        {"ring_mod", "ring_mod", 0.5f, false},
+        {"ring_mod_lfo", "ring_mod_lfo", 0.5f, false},
+        {"osc1_level", "osc1_level", 0.5f, false},
+        {"osc2_level", "osc2_level", 0.5f, false},
+        {"ext_level", "ext_level", 0.5f, false},
+        {"noise", "noise", 0.5f, false},
+        {"output_level", "output_level", 0.5f, false},
+        {"vca_level", "vca_level", 0.5f, false},
+        {"vca_attack", "vca_attack", 0.5f, false},
+        {"vca_decay", "vca_decay", 0.5f, false},
+        {"vca_sustain", "vca_sustain_repeat", 0.5f, false},
+        {"vca_release", "vca_release", 0.5f, false},
+        {"ctrl_attack", "ctrl_attack", 0.5f, false},
+        {"ctrl_decay", "ctrl_decay", 0.5f, false},
+        {"ctrl_delay", "ctrl_delay_repeat", 0.5f, false},
+        {"control_rate", "control_rate", 0.5f, false},
+        {"lfo_variation", "lfo_variation", 0.0f, false},
+        {"arp_gate", "arp_gate", 0.5f, false},
+        {"arp_swing", "arp_swing", 0.0f, false},
+        {"pan", "pan", 0.5f, true},
+        {"spread", "spread", 0.0f, true},
+        {"super_saw", "super_saw", 0.0f, true},
+        {"super_detune", "super_detune", 0.35f, true},
+    };
+    const auto text = [](const Reset& r, float v) {
+        return r.bar ? bar_value_text(r.read_out, v) : knob_value_text(r.read_out, v);
+    };
+    for (const Reset& r : resets) {
+        SCOPED_TRACE(r.param);
+        Kit k;
+        report_changes(k);
+        k.turn(r.param, r.value);
+        ASSERT_EQ(k.ui->updates.size(), 1u);
+        EXPECT_EQ(k.ui->update_origins.at(0), ValueOrigin::own);
+        EXPECT_FALSE(text(r, r.value).empty());
+        EXPECT_EQ(text(r, k.ui->updates[0].value), text(r, r.value));
+    }
+    Kit k;
+    report_changes(k);
+    k.turn("arp_gate", 0.5f);
+    EXPECT_EQ(knob_value_text("arp_gate", k.ui->updates.at(0).value), "53%");
 }
 
 TEST(ChangeNotices, EchoMatchesOnlyStrictlyWithinTolerance) {

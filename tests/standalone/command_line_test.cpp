@@ -302,7 +302,9 @@ TEST(CommandLine, RefusedValuesAreCommandLineErrors) {
         {{"--period-size", "4294967296"}, "'4294967296'"},
         {{"--period-size", "-1"}, "'-1'"},
         {{"--period-size", "1.5"}, "'1.5'"},
-        {{"stray"}, "stray"},
+        {{"stray"}, "The following argument was not expected: stray\n"},
+        {{"one", "-p", "64", "two", "three"},
+         "The following arguments were not expected: one two three\n"},  // in the order given
         {{"-p", "64", "-p", "128"}, "--period-size"},
         // Values that parse but would make the clock divide by zero or spin.
         {{"--sample-rate", "0"}, "44.5 to 768000"},

@@ -28,7 +28,7 @@ Item {
         width: implicitWidth
         height: 24
         text: toggle.label
-        color: "#b9a96a"
+        color: UiPalette.label
         font.family: UiFonts.label_family
         font.pixelSize: 8
         font.weight: 800
@@ -44,7 +44,7 @@ Item {
         x: toggle.cell_x[1]
         width: 36
         height: 20
-        accent: "#f4c542"
+        accent: UiPalette.accent
         on: toggle.on
         highlight: toggle.highlight
         onToggled: (value) => toggle.toggled(value)
@@ -56,7 +56,7 @@ Item {
         width: 22
         height: 24
         text: toggle.on ? "ON" : "OFF"
-        color: toggle.on ? "#f4c542" : "#6e633a"
+        color: toggle.on ? UiPalette.accent : UiPalette.inactive
         font.family: UiFonts.readout_family
         font.pixelSize: 9
         font.weight: 700

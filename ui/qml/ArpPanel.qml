@@ -40,7 +40,7 @@ Item {
         y: body.y
         width: body.width
         height: body.height
-        color: "#aa000000"
+        color: UiPalette.backdrop
         blur: 16
         radius: 10
     }
@@ -53,11 +53,11 @@ Item {
         width: 720
         height: 270
         angle: 160
-        start_colour: "#11110c"
-        end_colour: "#0a0a07"
+        start_colour: UiPalette.panel_top
+        end_colour: UiPalette.panel_bottom
         radius: 10
         border_width: 1
-        border_colour: "#4a3d12"
+        border_colour: UiPalette.panel_edge
 
         // Takes the clicks on the body that no control takes, so they do not close the panel.
         // The body swallows every press and the wheel, so the hidden knobs under it stay put.
@@ -78,7 +78,7 @@ Item {
             font.pixelSize: 10
             font.weight: 800
             font.letterSpacing: 1.7
-            color: "#f4c542"
+            color: UiPalette.accent
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -92,7 +92,7 @@ Item {
             y: 37
             width: 36
             height: 20
-            accent: "#f4c542"
+            accent: UiPalette.accent
             on: controls.read("arp_on", false)
             highlight: controls.read("arp_on_highlight", false)
             onToggled: value => controls.toggled("arp_on", value)
@@ -106,7 +106,7 @@ Item {
             y: 37
             width: 36
             height: 20
-            accent: "#f4c542"
+            accent: UiPalette.accent
             on: controls.read("arp_latch", false)
             highlight: controls.read("arp_latch_highlight", false)
             onToggled: value => controls.toggled("arp_latch", value)
@@ -120,7 +120,7 @@ Item {
             y: 36
             width: 150
             height: 22
-            accent: "#f4c542"
+            accent: UiPalette.accent
             text_size: 8
             options: ["1", "2", "3", "4"]
             selected_index: controls.read("arp_octaves", 0)
@@ -136,7 +136,7 @@ Item {
             y: 72
             width: 640
             height: 24
-            accent: "#f4c542"
+            accent: UiPalette.accent
             text_size: 8
             options: ["1/4", "1/8", "1/8T", "1/16", "1/16T"]
             selected_index: controls.read("arp_rate", 0)
@@ -152,7 +152,7 @@ Item {
             y: 106
             width: 624
             height: 24
-            accent: "#f4c542"
+            accent: UiPalette.accent
             text_size: 8
             options: ["UP", "DOWN", "UP-DN", "RND"]
             selected_index: controls.read("arp_pattern", 0)
@@ -172,29 +172,29 @@ Item {
             text: "SWING retrasa el contratiempo.\nEl arp sigue el tempo del host\n(120 BPM si no lo informa)."
             font.family: UiFonts.readout_family
             font.pixelSize: 8
-            color: "#8a7a3e"
+            color: UiPalette.caption
             verticalAlignment: Text.AlignTop
             wrapMode: Text.WordWrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
 
-        Rectangle {
+        RoundedBox {
             objectName: "ArpPanelClose"
             x: 684
             y: 8
             width: 24
             height: 24
-            color: "#080805"
-            border.width: 1
-            border.color: "#5a4915"
+            fill: UiPalette.well
+            edge_width: 1
+            edge: UiPalette.frame
             radius: 5
 
             Text {
                 anchors.fill: parent
                 text: "×"
                 font.pixelSize: 12
-                color: "#b9a96a"
+                color: UiPalette.label
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

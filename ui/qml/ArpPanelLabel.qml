@@ -6,7 +6,7 @@ Text {
     height: 18
     font.family: UiFonts.readout_family
     font.pixelSize: 8
-    color: "#b9a96a"
+    color: UiPalette.label
     verticalAlignment: Text.AlignVCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text

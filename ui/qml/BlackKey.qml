@@ -12,11 +12,11 @@ Rectangle {
     property var held_notes: []
 
     border.width: 1
-    border.color: "#050403"
+    border.color: UiPalette.black_key_edge
     radius: 3
     gradient: Gradient {
-        GradientStop { position: 0; color: "#2b2618" }
-        GradientStop { position: 1; color: "#0a0906" }
+        GradientStop { position: 0; color: UiPalette.black_key_top }
+        GradientStop { position: 1; color: UiPalette.black_key_bottom }
     }
 
     Repeater {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarvex.Ui
 
 // The tint of a held black key, one per held note; only the key that plays that note shows it.
 Rectangle {
@@ -10,7 +11,7 @@ Rectangle {
     y: 1
     width: parent.width - 2
     height: parent.height - 2
-    color: "#f4c542"
+    color: UiPalette.accent
     radius: 3
     opacity: 0.65
 }

@@ -1,11 +1,12 @@
 import QtQuick
+import Tarvex.Ui
 
 // A soft shadow around a rounded box, no offset and no spread: layers that grow outward by
 // `blur` in steps, each adding a share of `color`, so the shadow fades towards its edge.
 Item {
     id: shadow
 
-    property color color: "#88000000"
+    property color color: UiPalette.shade
     property real blur: 10
     property real radius: 6
     readonly property int layers: 6

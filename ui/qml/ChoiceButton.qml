@@ -1,4 +1,5 @@
 import QtQuick
+import Tarvex.Ui
 
 // A round button with a lamp, one choice of a group. Ring and lamp light while `selected`,
 // which the owner binds; the ring brightens under the pointer. A click raises clicked().
@@ -13,9 +14,9 @@ Rectangle {
     width: 24
     height: 24
     radius: 12
-    color: "#070704"
+    color: UiPalette.choice_face
     border.width: 2
-    border.color: selected ? "#f4c542" : hovered ? "#b9a96a" : "#6e633a"
+    border.color: selected ? UiPalette.accent : hovered ? UiPalette.label : UiPalette.inactive
 
     MouseArea {
         id: pointer_area
@@ -34,6 +35,6 @@ Rectangle {
         width: 10
         height: 10
         radius: 5
-        color: ring.selected ? "#f4c542" : "#2a2410"
+        color: ring.selected ? UiPalette.accent : UiPalette.unlit_mark
     }
 }

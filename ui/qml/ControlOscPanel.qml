@@ -71,7 +71,7 @@ PanelFrame {
                 options: ["FREE", "TEMPO", "SYNCO"]
                 selected_index: controls.read("control_sync", 0)
                 highlight: controls.read("control_sync_highlight", false) === true
-                accent: "#f4c542"
+                accent: UiPalette.accent
                 text_size: 8
                 onChosen: (index) => controls.chosen("control_sync", index, 3)
             }
@@ -95,7 +95,7 @@ PanelFrame {
                     height: 24
                     text: WindowBindings.division_text(controls.read("control_rate", 0),
                                                        controls.read("control_sync", 0))
-                    color: panel.synced ? "#f4c542" : "#6e633a"
+                    color: panel.synced ? UiPalette.accent : UiPalette.inactive
                     font.family: UiFonts.readout_family
                     font.pixelSize: 8
                     horizontalAlignment: Text.AlignLeft
@@ -110,7 +110,7 @@ PanelFrame {
                     width: implicitWidth
                     height: 24
                     text: "EVERY"
-                    color: "#8a7a3e"
+                    color: UiPalette.caption
                     font.family: UiFonts.readout_family
                     font.pixelSize: 8
                     horizontalAlignment: Text.AlignLeft
@@ -126,7 +126,7 @@ PanelFrame {
                     options: ["8", "16", "32"]
                     selected_index: controls.read("lfo_every", 0)
                     highlight: controls.read("lfo_every_highlight", false) === true
-                    accent: "#f4c542"
+                    accent: UiPalette.accent
                     text_size: 8
                     onChosen: (index) => controls.chosen("lfo_every", index, 3)
                 }
@@ -141,7 +141,7 @@ PanelFrame {
             options: ["TRI", "SIN", "SQR", "SAW+", "SAW-", "NOI", "RND"]
             selected_index: controls.read("control_wave", 0)
             highlight: controls.read("control_wave_highlight", false) === true
-            accent: "#f4c542"
+            accent: UiPalette.accent
             text_size: 8
             onChosen: (index) => controls.chosen("control_wave", index, 7)
         }

@@ -39,7 +39,7 @@ Item {
         width: 36
         height: 24
         text: panel.title
-        color: "#f4c542"
+        color: UiPalette.accent
         font.family: UiFonts.label_family
         font.pixelSize: 9
         font.weight: 800
@@ -57,7 +57,7 @@ Item {
         options: ["32", "16", "8", "4", "2"]
         selected_index: panel.range_index
         highlight: panel.range_highlight
-        accent: "#f4c542"
+        accent: UiPalette.accent
         text_size: 8
         onChosen: (index) => panel.range_chosen(index)
     }
@@ -70,7 +70,7 @@ Item {
         options: ["OFF", "SAW", "SQR", "ENH"]
         selected_index: panel.wave_index
         highlight: panel.wave_highlight
-        accent: "#f4c542"
+        accent: UiPalette.accent
         text_size: 8
         onChosen: (index) => panel.wave_chosen(index)
     }

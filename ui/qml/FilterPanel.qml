@@ -61,7 +61,7 @@ PanelFrame {
             options: ["LO", "BAND", "HI", "NOTCH"]
             selected_index: controls.read("filter_mode", 0)
             highlight: controls.read("filter_mode_highlight", false) === true
-            accent: "#f4c542"
+            accent: UiPalette.accent
             text_size: 8
             onChosen: (index) => controls.chosen("filter_mode", index, 4)
         }
@@ -123,7 +123,7 @@ PanelFrame {
                 width: 220
                 height: 11
                 text: "RING MOD · DCO 1 × DCO 2"
-                color: "#8a7a3e"
+                color: UiPalette.caption
                 font.family: UiFonts.readout_family
                 font.pixelSize: 8
                 font.letterSpacing: 1.2

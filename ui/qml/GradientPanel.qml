@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Tarvex.Ui
 
 // A rounded, bordered box filled with a linear gradient at a CSS angle (0 points up, 90 to the
 // right), with its two stops at the ends of the CSS gradient line.
@@ -7,14 +8,14 @@ Shape {
     id: box
 
     property real angle: 160
-    property color start_colour: "#11110c"
-    property color end_colour: "#0a0a07"
+    property color start_colour: UiPalette.panel_top
+    property color end_colour: UiPalette.panel_bottom
     // An optional stop between the ends; by default it repeats the start stop.
     property real mid_position: 0
     property color mid_colour: start_colour
     property real radius: 10
     property real border_width: 1
-    property color border_colour: "#4a3d12"
+    property color border_colour: UiPalette.panel_edge
 
     // The CSS gradient line runs through the centre, long enough that the corners reach the
     // end stops.

@@ -29,7 +29,7 @@ Rectangle {
         y: 65
         width: header.width
         height: 1
-        color: "#3a2f10"
+        color: UiPalette.border
     }
 
     Item {
@@ -60,7 +60,7 @@ Rectangle {
                     y: 7
                     width: 1
                     height: 20
-                    color: "#3a2f10"
+                    color: UiPalette.border
                 }
             }
 
@@ -83,7 +83,7 @@ Rectangle {
                     width: parent.width
                     height: implicitHeight
                     text: "Moskel Jorl Zorp"
-                    color: "#f2e9c8"
+                    color: UiPalette.bright_text
                     font.family: UiFonts.label_family
                     font.pixelSize: 22
                     font.weight: 600
@@ -99,7 +99,7 @@ Rectangle {
                     width: parent.width
                     height: implicitHeight
                     text: "16-VOICE POLY SYNTH · ZORP"
-                    color: "#b9a96a"
+                    color: UiPalette.label
                     font.family: UiFonts.label_family
                     font.pixelSize: 9
                     font.weight: 700
@@ -121,7 +121,7 @@ Rectangle {
                     y: 6
                     width: 1
                     height: 22
-                    color: "#3a2f10"
+                    color: UiPalette.border
                 }
             }
 
@@ -137,14 +137,14 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 objectName: "PresetBox"
                 x: 816
                 width: 200
                 height: 32
-                color: "#080805"
-                border.width: 1
-                border.color: "#5a4915"
+                fill: UiPalette.well
+                edge_width: 1
+                edge: UiPalette.frame
                 radius: 8
 
                 Item {
@@ -156,7 +156,8 @@ Rectangle {
                         x: 7
                         y: 8
                         icon: "chevron-left"
-                        icon_colour: prev_pointer.containsMouse ? "#f2e9c8" : "#b9a96a"
+                        icon_colour: prev_pointer.containsMouse ? UiPalette.bright_text
+                                                                : UiPalette.label
                     }
                     MouseArea {
                         id: prev_pointer
@@ -169,7 +170,7 @@ Rectangle {
                         x: 29
                         width: 1
                         height: 32
-                        color: "#3a2f10"
+                        color: UiPalette.border
                     }
                 }
 
@@ -186,7 +187,7 @@ Rectangle {
                         width: 132
                         height: 32
                         text: header.main_window ? header.main_window.preset_name : ""
-                        color: "#f2e9c8"
+                        color: UiPalette.bright_text
                         font.family: UiFonts.label_family
                         font.pixelSize: 11
                         horizontalAlignment: Text.AlignHCenter
@@ -213,7 +214,8 @@ Rectangle {
                         x: 7
                         y: 8
                         icon: "chevron-right"
-                        icon_colour: next_pointer.containsMouse ? "#f2e9c8" : "#b9a96a"
+                        icon_colour: next_pointer.containsMouse ? UiPalette.bright_text
+                                                                : UiPalette.label
                     }
                     MouseArea {
                         id: next_pointer
@@ -225,7 +227,7 @@ Rectangle {
                     Rectangle {
                         width: 1
                         height: 32
-                        color: "#3a2f10"
+                        color: UiPalette.border
                     }
                 }
             }
@@ -243,21 +245,22 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 objectName: "UndoButton"
                 x: 1084
                 width: 30
                 height: 30
-                color: "#0c0c08"
-                border.width: 1
-                border.color: "#3a2f10"
+                fill: UiPalette.face
+                edge_width: 1
+                edge: UiPalette.border
                 radius: 6
 
                 IconButton {
                     x: 7
                     y: 7
                     icon: "undo"
-                    icon_colour: undo_pointer.containsMouse ? "#f2e9c8" : "#b9a96a"
+                    icon_colour: undo_pointer.containsMouse ? UiPalette.bright_text
+                                                            : UiPalette.label
                 }
                 MouseArea {
                     id: undo_pointer
@@ -268,21 +271,22 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 objectName: "RedoButton"
                 x: 1126
                 width: 30
                 height: 30
-                color: "#0c0c08"
-                border.width: 1
-                border.color: "#3a2f10"
+                fill: UiPalette.face
+                edge_width: 1
+                edge: UiPalette.border
                 radius: 6
 
                 IconButton {
                     x: 7
                     y: 7
                     icon: "redo"
-                    icon_colour: redo_pointer.containsMouse ? "#f2e9c8" : "#b9a96a"
+                    icon_colour: redo_pointer.containsMouse ? UiPalette.bright_text
+                                                            : UiPalette.label
                 }
                 MouseArea {
                     id: redo_pointer

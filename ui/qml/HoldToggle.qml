@@ -22,7 +22,7 @@ Rectangle {
         width: toggle.width
         height: 10
         text: toggle.label
-        color: "#b9a96a"
+        color: UiPalette.label
         font.family: UiFonts.label_family
         font.pixelSize: 8
         font.weight: 700
@@ -39,7 +39,7 @@ Rectangle {
         y: 26
         width: 36
         height: 20
-        accent: "#f4c542"
+        accent: UiPalette.accent
         on: toggle.on
         highlight: toggle.highlight
         onToggled: (value) => toggle.toggled(value)
@@ -51,7 +51,7 @@ Rectangle {
         width: toggle.width
         height: 12
         text: toggle.on ? "ON" : "OFF"
-        color: toggle.on ? "#f4c542" : "#6e633a"
+        color: toggle.on ? UiPalette.accent : UiPalette.inactive
         font.family: UiFonts.readout_family
         font.pixelSize: 9
         horizontalAlignment: Text.AlignHCenter

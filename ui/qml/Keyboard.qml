@@ -5,7 +5,7 @@ import Tarvex.Ui
 // The playable four-octave keyboard. A press plays the note of the key under the pointer until
 // that press ends; keys are drawn as held only while their note is in `held_notes`, the notes
 // the engine reports, so the keyboard keeps no record of its own of what sounds.
-Rectangle {
+RoundedBox {
     id: keyboard
 
     property var held_notes: []
@@ -24,9 +24,9 @@ Rectangle {
     signal note_off(int note)
 
     height: 80
-    color: "#080805"
-    border.width: 1
-    border.color: "#3a2f10"
+    fill: UiPalette.well
+    edge_width: 1
+    edge: UiPalette.border
     radius: 6
 
     QtObject {
@@ -66,10 +66,10 @@ Rectangle {
     Item {
         id: keys_clip
         objectName: "KeyboardClip"
-        x: keyboard.border.width
-        y: keyboard.border.width
-        width: Math.max(0, keyboard.width - 2 * keyboard.border.width)
-        height: Math.max(0, keyboard.height - 2 * keyboard.border.width)
+        x: keyboard.edge_width
+        y: keyboard.edge_width
+        width: Math.max(0, keyboard.width - 2 * keyboard.edge_width)
+        height: Math.max(0, keyboard.height - 2 * keyboard.edge_width)
         clip: true
 
         // The keys in the keyboard's own coordinates.
@@ -117,10 +117,10 @@ Rectangle {
 
         ShapePath {
             strokeColor: "transparent"
-            fillColor: keyboard.border.color
+            fillColor: keyboard.edge
             PathSvg {
                 path: KeyboardLayout.frame_corner_caps(keyboard.width, keyboard.height,
-                                                       keyboard.radius, keyboard.border.width)
+                                                       keyboard.radius, keyboard.edge_width)
             }
         }
     }

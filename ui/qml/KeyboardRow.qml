@@ -69,7 +69,7 @@ Rectangle {
                     width: 96
                     height: 10
                     text: "VOICES"
-                    color: "#8a7a3e"
+                    color: UiPalette.caption
                     font.family: UiFonts.label_family
                     font.pixelSize: 7
                     font.weight: 800
@@ -85,7 +85,7 @@ Rectangle {
                     width: 96
                     height: 24
                     text: KnobText.number(controls.read("voice_count", 0))
-                    color: "#f4c542"
+                    color: UiPalette.accent
                     font.family: UiFonts.readout_family
                     font.pixelSize: 18
                     horizontalAlignment: Text.AlignHCenter
@@ -95,17 +95,19 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            RoundedBox {
                 id: arp_button
                 objectName: "ArpButton"
                 x: line.width - 64
                 width: 64
                 height: 28
                 radius: 6
-                border.width: 1
-                color: row.arp_on ? "#3a2f10" : arp_pointer.containsMouse ? "#0f0f09" : "#080805"
-                border.color: row.arp_on ? "#f4c542"
-                                         : arp_pointer.containsMouse ? "#b9a96a" : "#5a4915"
+                edge_width: 1
+                fill: row.arp_on ? UiPalette.border
+                                 : arp_pointer.containsMouse ? UiPalette.raised : UiPalette.well
+                edge: row.arp_on ? UiPalette.accent
+                                 : arp_pointer.containsMouse ? UiPalette.label
+                                                             : UiPalette.frame
 
                 FocusScope {
                     id: arp_focus
@@ -122,7 +124,7 @@ Rectangle {
                 Text {
                     anchors.fill: parent
                     text: "ARP"
-                    color: row.arp_on ? "#f4c542" : "#8a7a3e"
+                    color: row.arp_on ? UiPalette.accent : UiPalette.caption
                     font.family: UiFonts.label_family
                     font.pixelSize: 9
                     font.weight: 800
@@ -154,7 +156,7 @@ Rectangle {
                         radius: 8
                         color: "transparent"
                         border.width: 2
-                        border.color: "#f4c542"
+                        border.color: UiPalette.accent
                     }
                 }
             }

@@ -4,12 +4,12 @@ import Tarvex.Ui
 // A latching text button. A click, or Space or Return while it has keyboard focus, flips `on`
 // at once and reports the new state through toggled(value). `on` starts bound to `active`, the
 // owner's state, and takes the owner's value again whenever `active` changes.
-Rectangle {
+RoundedBox {
     id: button
 
     property string text: "OK"
     property bool active: false
-    property color accent: "#d98e2b"
+    property color accent: UiPalette.highlight
     property bool on: active
     property bool pressed: false
     readonly property bool hovered: pointer_area.containsMouse
@@ -28,9 +28,9 @@ Rectangle {
     width: 64
     height: 30
     radius: 6
-    color: pressed ? "#3a2f10" : hovered ? "#0f0f09" : "#0c0c08"
-    border.width: 1
-    border.color: on ? accent : hovered ? "#5a4915" : "#3a2f10"
+    fill: pressed ? UiPalette.border : hovered ? UiPalette.raised : UiPalette.face
+    edge_width: 1
+    edge: on ? accent : hovered ? UiPalette.frame : UiPalette.border
 
     Loader {
         x: 1
@@ -59,7 +59,7 @@ Rectangle {
         width: button.width - 4
         height: button.height - 4
         text: button.text
-        color: button.on ? button.accent : button.hovered ? "#f2e9c8" : "#b9a96a"
+        color: button.on ? button.accent : button.hovered ? UiPalette.bright_text : UiPalette.label
         font.family: UiFonts.label_family
         font.pixelSize: 9
         font.weight: 700
@@ -120,7 +120,7 @@ Rectangle {
             color: "transparent"
             radius: 8
             border.width: 2
-            border.color: "#f4c542"
+            border.color: UiPalette.accent
         }
     }
 }

@@ -32,9 +32,9 @@ Rectangle {
                     strokeColor: "transparent"
                     fillGradient: LinearGradient {
                         x1: 0; y1: 0; x2: 64; y2: 64
-                        GradientStop { position: 0; color: "#c7ced2" }
-                        GradientStop { position: 0.55; color: "#7b8489" }
-                        GradientStop { position: 1; color: "#eef1f2" }
+                        GradientStop { position: 0; color: UiPalette.logo_marks_start }
+                        GradientStop { position: 0.55; color: UiPalette.logo_marks_middle }
+                        GradientStop { position: 1; color: UiPalette.logo_marks_end }
                     }
                     PathSvg {
                         path: "M 15 28 Q 6 31 2 32 Q 6 33 15 36 Q 14 32 15 28 Z "
@@ -54,10 +54,10 @@ Rectangle {
                     fillRule: ShapePath.WindingFill
                     fillGradient: LinearGradient {
                         x1: 0; y1: 0; x2: 64; y2: 64
-                        GradientStop { position: 0; color: "#f6f8f9" }
-                        GradientStop { position: 0.35; color: "#cfd6d9" }
-                        GradientStop { position: 0.65; color: "#9aa3a8" }
-                        GradientStop { position: 1; color: "#6f787d" }
+                        GradientStop { position: 0; color: UiPalette.logo_start }
+                        GradientStop { position: 0.35; color: UiPalette.logo_light }
+                        GradientStop { position: 0.65; color: UiPalette.logo_dark }
+                        GradientStop { position: 1; color: UiPalette.logo_end }
                     }
                     // A capital T: the bar with rounded shoulders, then the stem curling left.
                     PathSvg {
@@ -78,7 +78,7 @@ Rectangle {
 
                     ShapePath {
                         fillColor: "transparent"
-                        strokeColor: "#d98e2b"
+                        strokeColor: UiPalette.highlight
                         strokeWidth: 0.9
                         capStyle: ShapePath.RoundCap
                         PathSvg {
@@ -96,7 +96,7 @@ Rectangle {
         width: 74
         height: 34
         text: "Tarvex"
-        color: "#f2e9c8"
+        color: UiPalette.bright_text
         font.family: UiFonts.label_family
         font.pixelSize: 17
         font.weight: 700

@@ -17,7 +17,7 @@ Window {
     minimumWidth: 1320
     minimumHeight: 780
     // The margins of an enlarged window continue the content's backdrop.
-    color: "#060605"
+    color: UiPalette.background
     visible: false
 
     // Parameter values, in parameter list order; until the editor's first refresh they hold the

@@ -43,7 +43,7 @@ Rectangle {
         width: bar.width - 50
         height: 11
         text: bar.label
-        color: "#b9a96a"
+        color: UiPalette.label
         font.family: UiFonts.label_family
         font.pixelSize: 8
         font.weight: 700
@@ -61,7 +61,7 @@ Rectangle {
         width: 48
         height: 11
         text: bar.value_text
-        color: "#f2e9c8"
+        color: UiPalette.bright_text
         font.family: UiFonts.readout_family
         font.pixelSize: 9
         horizontalAlignment: Text.AlignRight
@@ -78,7 +78,7 @@ Rectangle {
         width: bar.width
         height: 6
         radius: 3
-        color: "#1a1710"
+        color: UiPalette.bar_track
 
         Loader {
             x: bar.width * 0.5 - 0.5
@@ -87,7 +87,7 @@ Rectangle {
             active: bar.bipolar
             sourceComponent: Rectangle {
                 objectName: "MiniBarCentreMark"
-                color: "#3a2f10"
+                color: UiPalette.border
             }
         }
 
@@ -103,7 +103,7 @@ Rectangle {
                 width: bar.fill_width
                 height: 6
                 radius: 3
-                color: "#f4c542"
+                color: UiPalette.accent
             }
         }
 
@@ -114,9 +114,9 @@ Rectangle {
             width: 10
             height: 16
             radius: 3
-            color: "#f4c542"
+            color: UiPalette.accent
             border.width: 1
-            border.color: "#5a4915"
+            border.color: UiPalette.frame
         }
 
         FocusScope {
@@ -188,7 +188,7 @@ Rectangle {
         sourceComponent: Rectangle {
             objectName: "MiniBarHighlight"
             radius: 2.5
-            color: "#d98e2b"
+            color: UiPalette.highlight
         }
     }
 
@@ -203,7 +203,7 @@ Rectangle {
             color: "transparent"
             radius: 8
             border.width: 2
-            border.color: "#f4c542"
+            border.color: UiPalette.accent
         }
     }
 }

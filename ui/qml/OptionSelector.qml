@@ -5,21 +5,21 @@ import Tarvex.Ui
 // option carries a pill in the accent colour; a click on a cell reports its number through
 // chosen(index). The selector never changes its own selection: the owner binds
 // `selected_index` and stores the chosen step.
-Rectangle {
+RoundedBox {
     id: box
 
     property list<string> options: ["A", "B"]
     property int selected_index: 0
     property bool highlight: false
-    property color accent: "#f4c542"
+    property color accent: UiPalette.accent
     property real text_size: 9
 
     signal chosen(int index)
 
     height: 26
-    color: "#0f0f09"
-    border.width: 1
-    border.color: "#3a2f10"
+    fill: UiPalette.raised
+    edge_width: 1
+    edge: UiPalette.border
     radius: 7
 
     Repeater {
@@ -40,7 +40,7 @@ Rectangle {
         sourceComponent: Rectangle {
             objectName: "SelectorMark"
             radius: 2
-            color: "#d98e2b"
+            color: UiPalette.highlight
         }
     }
 }

@@ -72,7 +72,7 @@ PanelFrame {
                 width: panel.inner_width
                 height: 11
                 text: "STEREO"
-                color: "#8a7a3e"
+                color: UiPalette.caption
                 font.family: UiFonts.label_family
                 font.pixelSize: 8
                 font.weight: 800
@@ -127,7 +127,7 @@ PanelFrame {
                 width: panel.inner_width
                 height: 11
                 text: "PATCH IN"
-                color: "#b9a96a"
+                color: UiPalette.label
                 font.family: UiFonts.label_family
                 font.pixelSize: 8
                 font.weight: 800

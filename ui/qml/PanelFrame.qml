@@ -9,11 +9,11 @@ GradientPanel {
     property string title
 
     angle: 160
-    start_colour: "#11110c"
-    end_colour: "#0a0a07"
+    start_colour: UiPalette.panel_top
+    end_colour: UiPalette.panel_bottom
     radius: 9
     border_width: 1
-    border_colour: "#4a3d12"
+    border_colour: UiPalette.panel_edge
 
     Text {
         objectName: "title"
@@ -22,7 +22,7 @@ GradientPanel {
         width: frame.width - 16
         height: 14
         text: frame.title
-        color: "#f4c542"
+        color: UiPalette.accent
         font.family: UiFonts.label_family
         font.pixelSize: 10
         font.weight: 800

@@ -5,7 +5,7 @@ import Tarvex.Ui
 // The PATCH IN bay: the fixed IN jack and the three jacks the patch input can replace (OSC 1,
 // OSC 2, EXT), with a cord that sags from IN to the chosen jack. The cord's far end is the
 // window's `patch_cord_x`; a click on a jack stores and reports the patch target.
-Rectangle {
+RoundedBox {
     id: bay
 
     property QtObject main_window
@@ -22,9 +22,9 @@ Rectangle {
 
     width: 164
     height: 52
-    color: "#080805"
-    border.width: 1
-    border.color: "#3a2f10"
+    fill: UiPalette.well
+    edge_width: 1
+    edge: UiPalette.border
     radius: 6
 
     WindowControls {
@@ -44,7 +44,8 @@ Rectangle {
             width: 44
             height: 11
             text: modelData.caption
-            color: modelData.target < 0 ? "#d98e2b" : lit ? "#f4c542" : "#8a7a3e"
+            color: modelData.target < 0 ? UiPalette.highlight
+                                        : lit ? UiPalette.accent : UiPalette.caption
             font.family: UiFonts.readout_family
             font.pixelSize: 8
             font.weight: 700
@@ -77,7 +78,7 @@ Rectangle {
         height: 52
 
         ShapePath {
-            strokeColor: "#d98e2b"
+            strokeColor: UiPalette.highlight
             strokeWidth: 2.5
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap
@@ -101,7 +102,7 @@ Rectangle {
         width: 8
         height: 6
         radius: 2
-        color: "#d98e2b"
+        color: UiPalette.highlight
     }
     Rectangle {
         objectName: "PatchCordTarget"
@@ -110,6 +111,6 @@ Rectangle {
         width: 8
         height: 6
         radius: 2
-        color: "#d98e2b"
+        color: UiPalette.highlight
     }
 }

@@ -48,21 +48,21 @@ Rectangle {
         y: panel.y
         width: panel.width
         height: panel.height
-        color: "#88000000"
+        color: UiPalette.shade
         blur: 10
         radius: 6
     }
 
-    Rectangle {
+    RoundedBox {
         id: panel
         objectName: "PresetBrowserPanel"
         x: popup.overlay ? popup.overlay.list_x : 0
         y: popup.overlay ? popup.overlay.list_y : 0
         width: popup.panel_width
         height: popup.list_height + 2
-        color: UiPalette.panel_background
-        border.width: 1
-        border.color: UiPalette.panel_border
+        fill: UiPalette.panel_background
+        edge_width: 1
+        edge: UiPalette.panel_border
         radius: 6
 
         // The wheel over the panel stays with the list, also where the list cannot scroll (any

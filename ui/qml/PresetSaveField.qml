@@ -3,7 +3,7 @@ import Tarvex.Ui
 
 // The header's name field with its SAVE button. It keeps no copy of the name: the input shows
 // and edits the window's `save_as_name`, and SAVE hands that name on unchanged.
-Rectangle {
+RoundedBox {
     id: field
 
     // The main window (weak link): its `save_as_name` and its `save_requested(name)` callback.
@@ -17,9 +17,9 @@ Rectangle {
     height: 30
     implicitWidth: 160
     implicitHeight: 30
-    color: "#0c0c08"
-    border.width: 1
-    border.color: "#5a4915"
+    fill: UiPalette.face
+    edge_width: 1
+    edge: UiPalette.frame
     radius: 6
 
     onSet_value: text => {
@@ -63,7 +63,7 @@ Rectangle {
         }
         font.family: UiFonts.label_family
         font.pixelSize: 10
-        color: "#f2e9c8"
+        color: UiPalette.bright_text
         selectionColor: system_palette.highlight
         selectedTextColor: system_palette.highlightedText
         verticalAlignment: TextInput.AlignVCenter
@@ -74,14 +74,14 @@ Rectangle {
         Component.onCompleted: WindowAccessibility.attach_save_name(name_input, field)
     }
 
-    Rectangle {
+    RoundedBox {
         objectName: "PresetSaveButton"
         x: 114
         y: 2
         width: 44
         height: 26
         radius: 5
-        color: save_pointer.containsMouse ? "#5a4915" : "#3a2f10"
+        fill: save_pointer.containsMouse ? UiPalette.frame : UiPalette.border
 
         Text {
             anchors.fill: parent
@@ -90,7 +90,7 @@ Rectangle {
             font.pixelSize: 8
             font.weight: Font.Bold
             font.letterSpacing: 0.8
-            color: "#f4c542"
+            color: UiPalette.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText

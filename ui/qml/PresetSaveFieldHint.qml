@@ -9,7 +9,7 @@ Text {
     text: "SAVE AS…"
     font.family: UiFonts.label_family
     font.pixelSize: 9
-    color: "#8a7a3e"
+    color: UiPalette.caption
     verticalAlignment: Text.AlignVCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -26,7 +26,7 @@ Item {
         width: 40
         height: implicitHeight
         text: "S&H"
-        color: column.on ? "#f4c542" : "#8a7a3e"
+        color: column.on ? UiPalette.accent : UiPalette.caption
         font.family: UiFonts.readout_family
         font.pixelSize: 8
         font.weight: 700
@@ -40,7 +40,7 @@ Item {
         y: column.caption_y + caption.implicitHeight + 2
         width: 30
         height: 16
-        accent: "#f4c542"
+        accent: UiPalette.accent
         on: column.on
         highlight: controls.read("noise_sh_highlight", false) === true
         onToggled: (value) => controls.toggled("noise_sh", value)

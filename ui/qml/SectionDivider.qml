@@ -1,7 +1,8 @@
 import QtQuick
+import Tarvex.Ui
 
 // A 1-pixel rule that opens a section of a panel; the owner sets its width and y.
 Rectangle {
     height: 1
-    color: "#3a2f10"
+    color: UiPalette.border
 }

@@ -23,12 +23,12 @@ Rectangle {
         width: option.width - 4
         height: option.height - 4
         active: option.selected
-        sourceComponent: Rectangle {
+        sourceComponent: RoundedBox {
             objectName: "SelectorOptionMark"
             radius: 5
-            color: option.selector.accent
-            border.width: 1
-            border.color: option.selector.accent
+            fill: option.selector.accent
+            edge_width: 1
+            edge: option.selector.accent
         }
     }
 
@@ -39,7 +39,7 @@ Rectangle {
         width: option.width - 4
         height: option.height - 4
         text: OptionSelectorRules.option_text(option.selector.options, option.index)
-        color: option.selected ? "#060605" : "#b9a96a"
+        color: option.selected ? UiPalette.background : UiPalette.label
         font.family: UiFonts.label_family
         font.pixelSize: option.selector.text_size
         font.weight: 700

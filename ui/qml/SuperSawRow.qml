@@ -3,7 +3,7 @@ import Tarvex.Ui
 
 // The last row of the oscillator panel: the SUPER SAW and DETUNE bars in a small framed box,
 // sharing its width equally either side of a divider line.
-Rectangle {
+RoundedBox {
     id: row
 
     property QtObject main_window
@@ -12,9 +12,9 @@ Rectangle {
 
     width: 448
     height: 46
-    color: "#0f0f09"
-    border.width: 1
-    border.color: "#3a2f10"
+    fill: UiPalette.raised
+    edge_width: 1
+    edge: UiPalette.border
     radius: 7
 
     WindowControls {
@@ -43,7 +43,7 @@ Rectangle {
         y: 6
         width: 1
         height: 22
-        color: "#3a2f10"
+        color: UiPalette.border
     }
 
     MiniBar {

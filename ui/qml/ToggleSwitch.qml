@@ -5,10 +5,10 @@ import Tarvex.Ui
 //
 // The switch only shows `on`, which its owner binds; a click, or Space or Return while it has
 // keyboard focus, asks for the opposite state through toggled(value) and the owner stores it.
-Rectangle {
+RoundedBox {
     id: track
 
-    property color accent: "#f4c542"
+    property color accent: UiPalette.accent
     property bool highlight: false
     property bool on: false
     property real thumb_x: SwitchRules.thumb_x(on, width)
@@ -19,9 +19,9 @@ Rectangle {
     width: 34
     height: 16
     radius: height * 0.5
-    color: on ? accent : "#0c0c08"
-    border.width: 1
-    border.color: on ? accent : "#3a2f10"
+    fill: on ? accent : UiPalette.face
+    edge_width: 1
+    edge: on ? accent : UiPalette.border
 
     Behavior on thumb_x {
         NumberAnimation {
@@ -38,7 +38,7 @@ Rectangle {
         width: 12
         height: 12
         radius: 6
-        color: track.on ? "#060605" : "#b9a96a"
+        color: track.on ? UiPalette.background : UiPalette.label
     }
 
     Loader {
@@ -50,7 +50,7 @@ Rectangle {
         sourceComponent: Rectangle {
             objectName: "ToggleSwitchHighlight"
             radius: 2
-            color: "#d98e2b"
+            color: UiPalette.highlight
         }
     }
 
@@ -91,7 +91,7 @@ Rectangle {
             color: "transparent"
             radius: 8
             border.width: 2
-            border.color: "#f4c542"
+            border.color: UiPalette.accent
         }
     }
 }

@@ -12,11 +12,11 @@ Rectangle {
 
     width: slot_width - 1
     border.width: 1
-    border.color: "#a89b78"
+    border.color: UiPalette.white_key_edge
     radius: 3
     gradient: Gradient {
-        GradientStop { position: 0; color: "#ede6d2" }
-        GradientStop { position: 1; color: "#d3c9ae" }
+        GradientStop { position: 0; color: UiPalette.white_key_top }
+        GradientStop { position: 1; color: UiPalette.white_key_bottom }
     }
 
     Repeater {

@@ -5,7 +5,7 @@ import Tarvex.Ui
 Text {
     height: 12
     text: "C"
-    color: "#6b5a24"
+    color: UiPalette.white_key_label
     font.family: UiFonts.readout_family
     font.pixelSize: 8
     horizontalAlignment: Text.AlignHCenter

@@ -28,7 +28,7 @@ Item {
         objectName: "WindowBackdrop"
         width: 1320
         height: 780
-        color: "#060605"
+        color: UiPalette.background
 
         GradientPanel {
             objectName: "MainFrame"
@@ -37,13 +37,13 @@ Item {
             width: 1292
             height: 752
             angle: 150
-            start_colour: "#0c0c08"
-            mid_colour: "#070705"
+            start_colour: UiPalette.face
+            mid_colour: UiPalette.frame_middle
             mid_position: 0.55
-            end_colour: "#151006"
+            end_colour: UiPalette.frame_end
             radius: 18
             border_width: 1
-            border_colour: "#5a4915"
+            border_colour: UiPalette.frame
 
             HeaderRow {
                 objectName: "HeaderRow"

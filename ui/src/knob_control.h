@@ -22,6 +22,7 @@
 #include <QVector3D>
 
 #include "knob_rules.h"
+#include "ui_palette.h"
 
 class KnobControl : public QObject {
     Q_OBJECT
@@ -69,13 +70,12 @@ class KnobControl : public QObject {
     Q_INVOKABLE double tick_radius(double dial) const;
     Q_INVOKABLE QRectF cap_rect(double dial) const;
 
-    static QColor lit_colour() { return QColor::fromRgba(0xfff4c542); }
-    static QColor unlit_colour() { return QColor::fromRgba(0xff3a2f10); }
-    // 60 % lit and 40 % unlit per channel.
-    static QColor dim_rim_colour() { return QColor::fromRgba(0xffaa892e); }
-    static QColor face_fill_colour() { return QColor::fromRgba(0xff080805); }
-    static QColor highlight_colour() { return QColor::fromRgba(0xffd98e2b); }
-    static QColor label_colour() { return QColor::fromRgba(0xffb9a96a); }
-    static QColor value_text_colour() { return QColor::fromRgba(0xfff2e9c8); }
+    static QColor lit_colour() { return UiPalette::accent(); }
+    static QColor unlit_colour() { return UiPalette::border(); }
+    static QColor dim_rim_colour() { return UiPalette::dim_rim(); }
+    static QColor face_fill_colour() { return UiPalette::well(); }
+    static QColor highlight_colour() { return UiPalette::highlight(); }
+    static QColor label_colour() { return UiPalette::label(); }
+    static QColor value_text_colour() { return UiPalette::bright_text(); }
     static int segment_count() { return knob_rules::segment_count; }
 };

@@ -25,6 +25,7 @@ struct Echo {
     bool matched = false;     // the echo of a value the editor sent
     bool superseded = false;  // ... while a newer one is still on its way
     bool by_control = false;  // ... which a control sent
+    float sent = 0.0f;        // ... as the editor sent it
 };
 
 // An echo entry of `id` matches `value` (NaN never does): it and the older ones are used up.
@@ -37,7 +38,7 @@ Echo take_echo(EchoValues& echo, const std::string& id, float value) {
         return std::fabs(s.value - value) < echo_tolerance;
     });
     if (match == sent.end()) return {};
-    const Echo found{true, match + 1 != sent.end(), match->by_control};
+    const Echo found{true, match + 1 != sent.end(), match->by_control, match->value};
     sent.erase(sent.begin(), match + 1);
     if (sent.empty()) echo.values.erase(it);
     return found;
@@ -85,7 +86,14 @@ void KitEditorState::param_value_changed(const std::string& id, float normalized
     // A value that a newer one sent after it will replace would only put the control back; a
     // control's own value may have been overtaken in the window since it was sent.
     if (echo.superseded) return;
-    d.ui->update_param(id, normalized, echo.by_control ? ValueOrigin::own : ValueOrigin::outside);
+    // A control's echo gives back what it sent: the parameter's float round trip (plain value
+    // and back) can move a value such as 0.5 an ulp down, which a read-out rounding a half
+    // would show a step lower.
+    if (echo.by_control) {
+        d.ui->update_param(id, echo.sent, ValueOrigin::own);
+        return;
+    }
+    d.ui->update_param(id, normalized, ValueOrigin::outside);
 }
 
 void KitEditorState::param_values_changed() const {

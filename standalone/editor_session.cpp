@@ -24,9 +24,10 @@ class KitEditorNotices : public EditorNotices {
 }  // namespace
 
 std::expected<std::function<bool()>, std::string> open_editor(
-    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host) {
+    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host,
+    std::stop_token stop) {
     auto context = std::make_shared<HostEditorContext>(host);
-    auto spawned = editor_kit::spawn_editor(editor.params, editor.shared, context);
+    auto spawned = editor_kit::spawn_editor(editor.params, editor.shared, context, stop);
     if (!spawned) return std::unexpected(spawned.error().message);
     host->set_editor_notices(std::make_shared<KitEditorNotices>(spawned->state));
     auto handle = std::make_shared<editor_kit::EditorHandle>(std::move(spawned->handle));
@@ -40,7 +41,7 @@ std::expected<std::function<bool()>, std::string> open_editor(
 
 // Built without the editor kit (the headless test build): the editor never opens.
 std::expected<std::function<bool()>, std::string> open_editor(
-    const KitEditor&, const std::shared_ptr<StandaloneWrapper>&) {
+    const KitEditor&, const std::shared_ptr<StandaloneWrapper>&, std::stop_token) {
     return std::unexpected(std::string("UI thread failed to start"));
 }
 

@@ -1,11 +1,11 @@
 #include "editor_kit/window_bridge.h"
 
 #include <chrono>
-#include <cstdio>
 #include <unordered_map>
 
 #include "editor_kit/drop_target.h"
 #include "editor_kit/param_display.h"
+#include "editor_kit/toolkit_messages.h"
 #include "editor_kit/ui_loop.h"
 #include "framework/logging.h"
 #include "main_window.h"
@@ -29,28 +29,29 @@ void hide_and_release(std::unique_ptr<MainWindow> window) {
     if (window) window->hide();
 }
 
-void send_report(std::promise<KitStartReport>& promise, KitStartReport report) {
-    try {
-        promise.set_value(std::move(report));
-    } catch (const std::future_error&) {
-        // Nobody waits for it any more.
-    }
+// The setup's failure: one line in the log, and the same text as the report (dropped when
+// nobody waits for it any more).
+void report_failure(KitUiSetup& setup, const std::string& error) {
+    fw::log().warn("editor kit: failed to create UI window: {}", error);
+    setup.start_report.send(error);
 }
 
 }  // namespace
 
 void build_editor_window(KitUiSetup setup) {
-    auto created = create_main_window();
-    if (!created) {
-        std::fprintf(stderr, "editor kit: failed to create UI window: %s\n",
-                     created.error().c_str());
-        send_report(setup.start_report, created.error());
-        return;
+    std::unique_ptr<MainWindow> window;
+    {
+        ToolkitFatalReport fatal([&setup](const std::string& why) { report_failure(setup, why); });
+        auto created = create_main_window();
+        if (!created) {
+            report_failure(setup, created.error());
+            return;
+        }
+        window = std::move(*created);
+        if (setup.params) refresh_all_params(*window, *setup.params);
+        set_preset_list(*window, setup.preset_names, std::string(init_preset_name));
+        install_ui_callbacks(*window, setup.queues, setup.shared, setup.clock);
     }
-    std::unique_ptr<MainWindow> window = std::move(*created);
-    if (setup.params) refresh_all_params(*window, *setup.params);
-    set_preset_list(*window, setup.preset_names, std::string(init_preset_name));
-    install_ui_callbacks(*window, setup.queues, setup.shared, setup.clock);
     // The close is always let through: the toolkit hides the window.
     window->set_close_handler([sender = setup.close_notice]() mutable { sender.send(); });
 
@@ -59,7 +60,9 @@ void build_editor_window(KitUiSetup setup) {
     post_to_ui([owner, weak] { ui_attach_window(owner, weak); });
     // An action filed before under this id is released without hiding its window.
     registry()[setup.editor_id] = std::move(window);
-    send_report(setup.start_report, KitStarted{owner, weak});
+    // A spawn that gave up runs on without a window: this one goes unshown (the posted show
+    // finds it gone).
+    if (!setup.start_report.send(KitStarted{owner, weak})) registry().erase(setup.editor_id);
 }
 
 void ui_attach_window(std::thread::id owner, const QPointer<MainWindow>& window) {
@@ -67,7 +70,11 @@ void ui_attach_window(std::thread::id owner, const QPointer<MainWindow>& window)
     window->show();
     // Read at every show.
     if (drop_target::switch_present("TARVEX_NO_DROP")) return;
-    spawn_detached([owner, window] { drop_thread_main(owner, window); });
+    // Without a thread for the delay the window goes on without a drop target.
+    if (auto started = spawn_detached([owner, window] { drop_thread_main(owner, window); });
+        !started) {
+        fw::log().error("{}: no drop target for the window", started.error());
+    }
 }
 
 void ui_remove_editor_instance(std::uint64_t editor_id) {
@@ -80,11 +87,14 @@ void ui_remove_editor_instance(std::uint64_t editor_id) {
 }
 
 void ui_thread_main(std::shared_ptr<KitUiSetup> setup) {
-    std::string error;
-    if (!open_ui_loop(&error)) {
-        std::fprintf(stderr, "editor kit: failed to create UI window: %s\n", error.c_str());
-        send_report(setup->start_report, error);
-        return;
+    install_toolkit_messages();
+    {
+        ToolkitFatalReport fatal([&setup](const std::string& why) { report_failure(*setup, why); });
+        std::string error;
+        if (!open_ui_loop(&error)) {
+            report_failure(*setup, error);
+            return;
+        }
     }
     build_editor_window(std::move(*setup));
     setup.reset();
@@ -144,10 +154,11 @@ void QtUiPort::refresh_all_params() {
 }
 
 void QtUiPort::refresh_all_params_later() {
-    spawn_detached([self = shared_from_this()] {
+    auto started = spawn_detached([self = shared_from_this()] {
         std::this_thread::sleep_for(second_refresh_delay);
         self->refresh_all_params();
     });
+    if (!started) fw::log().error("{}: no second refresh of the window", started.error());
 }
 
 }  // namespace editor_kit

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "editor_kit/close_channel.h"
 #include "editor_kit/kit_ui_port.h"
+#include "editor_kit/report_channel.h"
 #include "editor_kit/ui_callbacks.h"
 
 class MainWindow;
@@ -27,10 +27,11 @@ struct KitStarted {
 };
 // Failure carries the window creation's error text.
 using KitStartReport = std::variant<std::string, KitStarted>;
+using StartReportChannel = ReportChannel<KitStartReport>;
 
 // What the spawn moves to the UI thread to build the window.
 struct KitUiSetup {
-    std::promise<KitStartReport> start_report;
+    StartReportChannel::Sender start_report;
     CloseChannel::Sender close_notice;
     std::vector<std::string> preset_names;
     std::shared_ptr<SynthParams> params;
@@ -41,8 +42,9 @@ struct KitUiSetup {
 };
 
 // [UI thread] Creates the window, fills it, installs its handlers and close handling, files its
-// close action under the editor id, reports, and posts the show. Failure: one line on standard
-// error and the error text as the report.
+// close action under the editor id, reports, and posts the show. Failure: one line in the log and
+// the error text as the report. A window whose report nobody waits for any more (the spawn gave
+// up) is released unshown.
 void build_editor_window(KitUiSetup setup);
 
 // [UI thread] Posted by build_editor_window: shows the window and, unless TARVEX_NO_DROP is

@@ -18,9 +18,8 @@ void to_log(QtMsgType type, const QMessageLogContext& context, const QString& te
     // Some of Qt's messages end in line breaks of their own.
     const std::string line = qFormatLogMessage(type, context, text).trimmed().toStdString();
     switch (type) {
+        // Qt's logging rules have already let it through (QSG_INFO, QT_LOGGING_RULES, ...).
         case QtDebugMsg:
-            fw::log().debug("{}", line);
-            break;
         case QtInfoMsg:
             fw::log().info("{}", line);
             break;
@@ -28,8 +27,6 @@ void to_log(QtMsgType type, const QMessageLogContext& context, const QString& te
             fw::log().warn("{}", line);
             break;
         case QtCriticalMsg:
-            fw::log().error("{}", line);
-            break;
         case QtFatalMsg:
             fw::log().error("{}", line);
             break;

@@ -11,7 +11,8 @@
 namespace editor_kit {
 
 // [UI thread, before the QGuiApplication] Sends the toolkit's messages, of every thread, to the
-// process log (warnings as warnings, critical and fatal ones as errors), and marks the calling
+// process log (the debug and info messages that Qt's logging rules let through as info, warnings
+// as warnings, critical and fatal ones as errors), and marks the calling
 // thread as the one whose fatal messages a ToolkitFatalReport may take.
 void install_toolkit_messages();
 

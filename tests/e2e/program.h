@@ -15,6 +15,18 @@
 
 namespace test {
 
+// The program's environment: `env`, without a display or a log file unless `env` names them,
+// and the preset folder in `dir`.
+inline Env program_env(Env env, const TempDir& dir) {
+    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
+        const bool given = std::any_of(env.begin(), env.end(),
+                                       [unset](const auto& entry) { return entry.first == unset; });
+        if (!given) env.emplace_back(unset, "");
+    }
+    env.emplace_back("APPDATA", dir.path().string());
+    return env;
+}
+
 inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string>& args, Env env,
                                                    const TempDir& dir,
                                                    const std::string& tag = "program",
@@ -22,13 +34,8 @@ inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string
                                                    OutStream out_stream = OutStream::File) {
     std::vector<std::string> argv{MJZ_PROGRAM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
-        const bool given = std::any_of(env.begin(), env.end(),
-                                       [unset](const auto& entry) { return entry.first == unset; });
-        if (!given) env.emplace_back(unset, "");
-    }
-    env.emplace_back("APPDATA", dir.path().string());
-    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag, err_stream, out_stream);
+    return std::make_unique<ChildProcess>(argv, program_env(std::move(env), dir), dir.path(), tag,
+                                          err_stream, out_stream);
 }
 
 // A machine without sound: no JACK server under this name, no PulseAudio server, and an ALSA

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "tests/e2e/jack_server.h"
 #include "tests/e2e/program.h"
@@ -74,21 +73,6 @@ std::string read_line(const std::filesystem::path& path) {
     return line;
 }
 
-// User plus system time of one thread, in clock ticks.
-long thread_ticks(pid_t pid, pid_t tid) {
-    const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/task/" +
-                                             std::to_string(tid) + "/stat");
-    if (stat.rfind(')') == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;
-    long utime = 0;
-    long stime = 0;
-    fields >> utime >> stime;
-    return utime + stime;
-}
-
 std::optional<pid_t> ui_thread(pid_t pid) {
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     const std::string own = read_line("/proc/" + std::to_string(pid) + "/comm");
@@ -105,9 +89,9 @@ std::optional<pid_t> ui_thread(pid_t pid) {
 }
 
 double core_share(pid_t pid, pid_t tid, std::chrono::seconds over) {
-    const long before = thread_ticks(pid, tid);
+    const long before = test::cpu_ticks(pid, tid);
     std::this_thread::sleep_for(over);
-    return static_cast<double>(thread_ticks(pid, tid) - before) /
+    return static_cast<double>(test::cpu_ticks(pid, tid) - before) /
            (static_cast<double>(sysconf(_SC_CLK_TCK)) * static_cast<double>(over.count()));
 }
 
@@ -124,7 +108,11 @@ void BM_ui_thread_under_note_flood(benchmark::State& state) {
     env.emplace_back("DISPLAY", x.display());
     env.emplace_back("XDG_RUNTIME_DIR", dir.path().string());
     env.emplace_back("TARVEX_NO_DROP", "1");
-    auto program = test::start_program({"--backend", "jack"}, env, dir);
+    // MJZ_BENCH_PROGRAM names another build of the program, to compare two builds run by run.
+    const char* other = std::getenv("MJZ_BENCH_PROGRAM");
+    auto program = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{other != nullptr ? other : MJZ_PROGRAM_PATH, "--backend", "jack"},
+        test::program_env(env, dir), dir.path(), "program");
     const auto window = x.wait_for_window("Tarvex Moskel Jorl Zorp", 20s);
     if (!window) return state.SkipWithError("no window");
     const auto until = std::chrono::steady_clock::now() + 10s;

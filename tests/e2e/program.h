@@ -66,9 +66,10 @@ inline std::vector<std::string> error_lines(const std::string& log) {
 }
 
 // User plus system CPU time of a process, in clock ticks (also of one that has ended and is not
-// yet waited for).
-inline long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// yet waited for); with `tid`, of that one thread of the process.
+inline long cpu_ticks(pid_t pid, pid_t tid = 0) {
+    std::ifstream in("/proc/" + std::to_string(pid) +
+                     (tid != 0 ? "/task/" + std::to_string(tid) : std::string()) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (stat.rfind(')') == std::string::npos) return 0;
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));

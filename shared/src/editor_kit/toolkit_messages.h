@@ -12,8 +12,8 @@ namespace editor_kit {
 
 // [UI thread, before the QGuiApplication] Sends the toolkit's messages, of every thread, to the
 // process log (the debug and info messages that Qt's logging rules let through as info, warnings
-// as warnings, critical and fatal ones as errors), and marks the calling
-// thread as the one whose fatal messages a ToolkitFatalReport may take.
+// as warnings, critical and fatal ones as errors), and marks the calling thread as the one whose
+// fatal messages a ToolkitFatalReport may take.
 void install_toolkit_messages();
 
 // [UI thread] While it lives, a fatal message of the toolkit on this thread goes to `report`

@@ -117,17 +117,26 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
         // The main thread serves the editor-side tasks while the window is open; the wait for the
         // close notice runs beside it and wakes it.
         auto closed = std::make_shared<std::atomic<bool>>(false);
-        std::thread waiter([wait = *opened, closed, flags] {
+        auto wait_for_close = [wait = *opened, closed, flags] {
             if (wait()) flags->display_lost.store(true, std::memory_order_release);
             closed->store(true, std::memory_order_release);
             wake(*flags);
-        });
+        };
+        std::thread waiter;
+        try {
+            waiter = std::thread(wait_for_close);
+        } catch (const std::system_error& e) {
+            // Without a thread beside it the main thread waits itself, serving nothing until the
+            // window closes.
+            fw::log().error("failed to spawn thread: {}", e.code().message());
+            wait_for_close();
+        }
         while (!closed->load(std::memory_order_acquire) &&
                !flags->terminate.load(std::memory_order_acquire)) {
             host->task_runner().serve(Clock::now() + std::chrono::hours(1));
         }
         if (closed->load(std::memory_order_acquire)) {
-            waiter.join();
+            if (waiter.joinable()) waiter.join();
         } else {
             waiter.detach();  // terminated with the window open: it goes with the process
         }

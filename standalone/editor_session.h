@@ -19,3 +19,7 @@ class StandaloneWrapper;
 std::expected<std::function<bool()>, std::string> open_editor(
     const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host,
     std::stop_token stop = {});
+
+// [main thread] True once open_editor may have started threads of the editor kit; they run
+// until the process ends.
+bool editor_threads_may_run();

@@ -162,9 +162,9 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
                                flags->display_lost.load(std::memory_order_acquire)
                            ? 1
                            : 0;
-    if (opened) {
-        // The editor kit's UI and pump threads run until the process ends: end it here, with the
-        // run's status.
+    if (editor_threads_may_run()) {
+        // The editor kit's UI and pump threads run until the process ends (a UI thread also after
+        // a failed opening, whose window may still come): end it here, with the run's status.
         fw::end_process(status);
     }
     return status;

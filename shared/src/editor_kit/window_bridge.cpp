@@ -112,11 +112,26 @@ void ui_thread_main(std::shared_ptr<KitUiSetup> setup) {
 }
 
 template <class F>
-void QtUiPort::post(F act) const {
-    post_to_ui([owner = owner_, window = window_, act = std::move(act)]() mutable {
+bool QtUiPort::post(F act) const {
+    return post_to_ui([owner = owner_, window = window_, act = std::move(act)]() mutable {
         if (std::this_thread::get_id() != owner || window.isNull()) return;
         act(*window);
     });
+}
+
+template <class F>
+void QtUiPort::post_in_order(F act) {
+    {
+        std::lock_guard lock(values_mutex_);
+        open_values_.reset();
+    }
+    post(std::move(act));
+}
+
+QtUiPort::ShownValues QtUiPort::take(const std::shared_ptr<ShownValues>& batch) {
+    std::lock_guard lock(values_mutex_);
+    if (open_values_ == batch) open_values_.reset();
+    return std::move(*batch);
 }
 
 namespace {
@@ -131,24 +146,39 @@ void show_value(MainWindow& w, std::string_view id, float value, ValueOrigin ori
 }  // namespace
 
 void QtUiPort::update_param(std::string id, float value, ValueOrigin origin) {
-    post([id = std::move(id), value, origin](MainWindow& w) { show_value(w, id, value, origin); });
+    std::shared_ptr<ShownValues> batch;
+    {
+        std::lock_guard lock(values_mutex_);
+        const bool open = open_values_ != nullptr;
+        if (!open) open_values_ = std::make_shared<ShownValues>();
+        ShownValues& values = *open_values_;
+        std::erase_if(values, [&id](const ShownValue& v) { return v.id == id; });
+        values.push_back({std::move(id), value, origin});
+        if (open) return;
+        batch = open_values_;
+    }
+    const bool posted = post([self = shared_from_this(), batch](MainWindow& w) {
+        for (const ShownValue& v : self->take(batch))
+            show_value(w, v.id, v.value, v.origin);
+    });
+    if (!posted) take(batch);  // the loop has ended: nothing will show them
 }
 
 void QtUiPort::update_params(std::vector<ParamChange> changes, ValueOrigin origin) {
-    post([changes = std::move(changes), origin](MainWindow& w) {
+    post_in_order([changes = std::move(changes), origin](MainWindow& w) {
         for (const ParamChange& c : changes)
             show_value(w, c.id, c.value, origin);
     });
 }
 
 void QtUiPort::set_preset_list(std::vector<std::string> names, std::optional<std::string> current) {
-    post([names = std::move(names), current = std::move(current)](MainWindow& w) {
+    post_in_order([names = std::move(names), current = std::move(current)](MainWindow& w) {
         editor_kit::set_preset_list(w, names, current);
     });
 }
 
 void QtUiPort::refresh_all_params() {
-    post([params = params_](MainWindow& w) {
+    post_in_order([params = params_](MainWindow& w) {
         if (params) editor_kit::refresh_all_params(w, *params);
     });
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <variant>
@@ -59,6 +60,10 @@ void ui_remove_editor_instance(std::uint64_t editor_id);
 void ui_thread_main(std::shared_ptr<KitUiSetup> setup);
 
 // Posts window updates for one window; every closure checks the owner thread and the window.
+// The values reported one at a time share a closure until the UI loop takes them: a flood of
+// reports costs the UI thread one pass per turn of its loop, showing the last value of each
+// parameter, in the order of those last reports. Every other post closes the shared closure
+// first, so the window still sees the posts in the order they were made.
 class QtUiPort final : public KitUiPort, public std::enable_shared_from_this<QtUiPort> {
   public:
     QtUiPort(std::thread::id owner, QPointer<MainWindow> window,
@@ -73,12 +78,26 @@ class QtUiPort final : public KitUiPort, public std::enable_shared_from_this<QtU
     void refresh_all_params_later() override;
 
   private:
+    struct ShownValue {
+        std::string id;
+        float value = 0.0f;
+        ValueOrigin origin = ValueOrigin::outside;
+    };
+    using ShownValues = std::vector<ShownValue>;
+
     template <class F>
-    void post(F act) const;
+    bool post(F act) const;
+    // Closes the shared closure of single values, then posts.
+    template <class F>
+    void post_in_order(F act);
+    // [UI thread] The values of `batch`, which takes no more from then on.
+    ShownValues take(const std::shared_ptr<ShownValues>& batch);
 
     std::thread::id owner_;
     QPointer<MainWindow> window_;
     std::shared_ptr<SynthParams> params_;
+    std::mutex values_mutex_;
+    std::shared_ptr<ShownValues> open_values_;  // posted and not yet taken
 };
 
 }  // namespace editor_kit

@@ -110,8 +110,11 @@ TEST(StartE2E, WithoutASessionBusNothingOfTheProgramOutlivesIt) {
 #if !MJZ_HAVE_EDITOR_KIT
     GTEST_SKIP() << "built without the editor";
 #endif
-    for (const char* tool : {"Xvfb", "xdotool", "dbus-launch"})
+    for (const char* tool : {"Xvfb", "xdotool"})
         ASSERT_TRUE(test::on_path(tool)) << tool << " is not installed: scripts/setup installs it";
+    if (!test::on_path("dbus-launch"))
+        GTEST_SKIP() << "dbus-launch is not installed (scripts/setup installs it): nothing here "
+                        "could start a bus";
     test::TempDir dir;
     test::XServer x(dir);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();

@@ -55,7 +55,8 @@ void install_toolkit_messages() {
         // The toolkit is left half set up, holding whatever it held: this thread never returns
         // into it, and nothing else touches it once the setup has failed.
         fw::log().flush();
-        t_fatal_report->report(text.toStdString());
+        // One line: some of these messages run over several.
+        t_fatal_report->report(text.simplified().toStdString());
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(24));
     });

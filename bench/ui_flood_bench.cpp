@@ -31,7 +31,8 @@ constexpr int kEventsPerCycle = 64;  // 12,000 a second at 48 kHz in 256-frame c
 class FloodClient {
   public:
     explicit FloodClient(jack_client_t* client) : client_(client) {
-        port_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        port_ =
+            jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &FloodClient::process, this);
         jack_activate(client_);
     }
@@ -82,7 +83,7 @@ std::optional<pid_t> ui_thread(pid_t pid) {
         const std::string call = read_line(task.path() / "syscall");
         const std::string number = call.substr(0, call.find(' '));
         if (number != "7" && number != "271") continue;  // poll, ppoll
-        if (found) return std::nullopt;                   // not one alone
+        if (found) return std::nullopt;                  // not one alone
         found = std::stoi(task.path().filename().string());
     }
     return found;

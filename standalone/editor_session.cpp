@@ -30,8 +30,7 @@ bool editor_threads_may_run() {
 }
 
 std::expected<std::function<bool()>, std::string> open_editor(
-    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host,
-    std::stop_token stop) {
+    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host, std::stop_token stop) {
     g_editor_opened = true;
     auto context = std::make_shared<HostEditorContext>(host);
     auto spawned = editor_kit::spawn_editor(editor.params, editor.shared, context, stop);

@@ -25,7 +25,8 @@ std::vector<pid_t> processes_with(const std::string& entry) {
         const std::string name = proc.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string environ = '\0' + test::read_file(proc.path() / "environ");
-        if (environ.find('\0' + entry + '\0') != std::string::npos) found.push_back(std::stoi(name));
+        if (environ.find('\0' + entry + '\0') != std::string::npos)
+            found.push_back(std::stoi(name));
     }
     return found;
 }
@@ -49,7 +50,8 @@ TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAbor
 
         std::optional<std::string> window;
         const auto until = std::chrono::steady_clock::now() + 30s;
-        while (!window && program->running() && program->err().find(kHeadless) == std::string::npos &&
+        while (!window && program->running() &&
+               program->err().find(kHeadless) == std::string::npos &&
                std::chrono::steady_clock::now() < until) {
             window = x.wait_for_window(kTitle, 100ms);
         }
@@ -82,8 +84,9 @@ TEST(StartE2E, TooFewThreadsForTheToolkitNeverAbortAndSigtermEndsTheRun) {
         SCOPED_TRACE("at most " + std::to_string(limit) + " threads");
         std::vector<std::string> argv{"prlimit", "--nproc=" + std::to_string(limit), "--"};
         // Root has no thread limit: run as nobody.
-        if (root) argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                           "--clear-groups", "--"});
+        if (root)
+            argv.insert(argv.end(),
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
         argv.insert(argv.end(), {MJZ_PROGRAM_PATH, "--backend", "dummy"});
         test::Env env = test::no_sound_env(dir);
         env.emplace_back("DISPLAY", x.display());

@@ -48,8 +48,8 @@ class XServer {
     // clients, so tests running side by side never race for a number. Given a display name
     // (":N"), it starts on that one, and a client may try to connect before it is ready.
     explicit XServer(const TempDir& dir, const std::string& display = "") : dir_(dir) {
-        std::vector<std::string> argv{"Xvfb", "-screen", "0", "1400x900x24", "-nolisten", "tcp",
-                                      "-noreset"};
+        std::vector<std::string> argv{"Xvfb",      "-screen", "0",       "1400x900x24",
+                                      "-nolisten", "tcp",     "-noreset"};
         if (display.empty()) {
             argv.insert(argv.begin() + 1, {"-displayfd", "1"});
         } else {

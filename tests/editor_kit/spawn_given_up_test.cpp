@@ -35,9 +35,9 @@ TEST(SpawnGivenUp, FailsAndTheWindowThatComesLaterIsNeverShown) {
     auto params = std::make_shared<SynthParams>();
     std::stop_source stop;
     stop.request_stop();  // the program is ending while the window is set up
-    auto spawned =
-        editor_kit::spawn_editor(params, spawned_window::editor_shared(),
-                                 std::make_shared<kit_fakes::FakeContext>(params), stop.get_token());
+    auto spawned = editor_kit::spawn_editor(params, spawned_window::editor_shared(),
+                                            std::make_shared<kit_fakes::FakeContext>(params),
+                                            stop.get_token());
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error().message, "stopped while waiting for the editor window");
 

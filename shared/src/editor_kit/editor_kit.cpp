@@ -135,8 +135,7 @@ std::expected<SpawnedEditor, KitEditorError> spawn_editor(
     EditorHandle handle(std::make_shared<EditorHandleData>(
         EditorHandleData{close_channel.receiver(), editor_id, d.closed, false}));
     state.set_ui(std::make_shared<QtUiPort>(ok.owner, ok.window, params));
-    if (auto pump = spawn_detached([pump_state = state] { pump_thread_main(pump_state); });
-        !pump) {
+    if (auto pump = spawn_detached([pump_state = state] { pump_thread_main(pump_state); }); !pump) {
         // Without its pump the window could not reach the plugin: it goes again.
         close_editor_handle(handle);
         return std::unexpected(KitEditorError{pump.error()});

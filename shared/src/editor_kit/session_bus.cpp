@@ -13,7 +13,7 @@ void prevent_session_bus_autolaunch() {
     // The D-Bus library's own default, before it falls back to starting a bus.
     if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
         const std::string bus = runtime.toStdString() + "/bus";
-        struct stat info{};
+        struct stat info {};
         if (stat(bus.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return;
     }
     // A transport the library does not know: every connection fails at once.

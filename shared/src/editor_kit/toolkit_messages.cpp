@@ -46,20 +46,20 @@ ToolkitFatalReport::~ToolkitFatalReport() {
 
 void install_toolkit_messages() {
     t_ui_thread = true;
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                              const QString& text) {
-        if (type != QtFatalMsg || !t_ui_thread || t_fatal_report == nullptr) {
-            to_log(type, context, text);
-            return;  // after a fatal message the toolkit ends the process
-        }
-        // The toolkit is left half set up, holding whatever it held: this thread never returns
-        // into it, and nothing else touches it once the setup has failed.
-        fw::log().flush();
-        // One line: some of these messages run over several.
-        t_fatal_report->report(text.simplified().toStdString());
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(24));
-    });
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type != QtFatalMsg || !t_ui_thread || t_fatal_report == nullptr) {
+                to_log(type, context, text);
+                return;  // after a fatal message the toolkit ends the process
+            }
+            // The toolkit is left half set up, holding whatever it held: this thread never returns
+            // into it, and nothing else touches it once the setup has failed.
+            fw::log().flush();
+            // One line: some of these messages run over several.
+            t_fatal_report->report(text.simplified().toStdString());
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(24));
+        });
 }
 
 }  // namespace editor_kit

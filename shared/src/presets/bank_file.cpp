@@ -209,7 +209,8 @@ bool keep_aside(const fs::path& path) {
                        path.string(), ec.message());
         return false;
     }
-    fw::log().warn("Preset bank {} could not be read; kept it as {}", path.string(), aside.string());
+    fw::log().warn("Preset bank {} could not be read; kept it as {}", path.string(),
+                   aside.string());
     return true;
 }
 

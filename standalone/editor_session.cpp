@@ -21,12 +21,19 @@ class KitEditorNotices : public EditorNotices {
     editor_kit::KitEditorState state_;
 };
 
+bool g_editor_opened = false;
+
 }  // namespace
 
+bool editor_threads_may_run() {
+    return g_editor_opened;
+}
+
 std::expected<std::function<bool()>, std::string> open_editor(
-    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host) {
+    const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host, std::stop_token stop) {
+    g_editor_opened = true;
     auto context = std::make_shared<HostEditorContext>(host);
-    auto spawned = editor_kit::spawn_editor(editor.params, editor.shared, context);
+    auto spawned = editor_kit::spawn_editor(editor.params, editor.shared, context, stop);
     if (!spawned) return std::unexpected(spawned.error().message);
     host->set_editor_notices(std::make_shared<KitEditorNotices>(spawned->state));
     auto handle = std::make_shared<editor_kit::EditorHandle>(std::move(spawned->handle));
@@ -39,8 +46,12 @@ std::expected<std::function<bool()>, std::string> open_editor(
 #else
 
 // Built without the editor kit (the headless test build): the editor never opens.
+bool editor_threads_may_run() {
+    return false;
+}
+
 std::expected<std::function<bool()>, std::string> open_editor(
-    const KitEditor&, const std::shared_ptr<StandaloneWrapper>&) {
+    const KitEditor&, const std::shared_ptr<StandaloneWrapper>&, std::stop_token) {
     return std::unexpected(std::string("UI thread failed to start"));
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,19 +25,27 @@ namespace {
 constexpr std::chrono::seconds kStopLimit{5};
 
 // What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
-// wait); Terminate also sets `terminate`, which ends either wait. The audio thread sets
-// `terminate` and `device_lost` when its device or server went away; the editor's wait sets
-// `display_lost` when the window went with its display.
+// wait); Terminate also sets `terminate`, which ends either wait and the wait for the editor's
+// window (through `stop`). The audio thread terminates too, and sets `device_lost`, when its
+// device or server went away; the editor's wait sets `display_lost` when the window went with
+// its display.
 struct CloseFlags {
     std::atomic<bool> quit{false};
     std::atomic<bool> terminate{false};
     std::atomic<bool> device_lost{false};
     std::atomic<bool> display_lost{false};
+    std::stop_source stop;
     std::weak_ptr<StandaloneWrapper> host;
 };
 
 void wake(CloseFlags& flags) {
     if (auto host = flags.host.lock()) host->task_runner().wake();
+}
+
+void terminate(CloseFlags& flags) {
+    flags.terminate.store(true, std::memory_order_release);
+    flags.stop.request_stop();
+    wake(flags);
 }
 
 // The audio thread is held in the backend's stop call by a sound server that does not answer,
@@ -67,9 +76,10 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     if (auto ok = install_close_signal_handler([flags](CloseSignal signal) {
             flags->quit.store(true, std::memory_order_release);
             if (signal == CloseSignal::Terminate) {
-                flags->terminate.store(true, std::memory_order_release);
+                terminate(*flags);
+            } else {
+                wake(*flags);
             }
-            wake(*flags);
         });
         !ok) {
         fw::log().error("Error setting close signal callback {}", ok.error());
@@ -87,8 +97,7 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
                 if (auto ran = backend->run(*host, *stop_flag); !ran) {
                     fw::log().error("{}", ran.error());
                     flags->device_lost.store(true, std::memory_order_release);
-                    flags->terminate.store(true, std::memory_order_release);
-                    wake(*flags);
+                    terminate(*flags);
                 }
             } catch (const fw::FatalError&) {
                 // logged by the fatal-error hook; the run notices nothing until the join
@@ -101,22 +110,33 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     }
 
     std::optional<std::string> editor_failure;
-    auto opened = open_editor(editor, host);
+    // Ctrl+C does not end the wait for the window (an editor that opens ignores it; one that
+    // fails leaves it to the headless wait), a close that ends the program does.
+    auto opened = open_editor(editor, host, flags->stop.get_token());
     if (opened) {
         // The main thread serves the editor-side tasks while the window is open; the wait for the
         // close notice runs beside it and wakes it.
         auto closed = std::make_shared<std::atomic<bool>>(false);
-        std::thread waiter([wait = *opened, closed, flags] {
+        auto wait_for_close = [wait = *opened, closed, flags] {
             if (wait()) flags->display_lost.store(true, std::memory_order_release);
             closed->store(true, std::memory_order_release);
             wake(*flags);
-        });
+        };
+        std::thread waiter;
+        try {
+            waiter = std::thread(wait_for_close);
+        } catch (const std::system_error& e) {
+            // Without a thread beside it the main thread waits itself, serving nothing until the
+            // window closes.
+            fw::log().error("failed to spawn thread: {}", e.code().message());
+            wait_for_close();
+        }
         while (!closed->load(std::memory_order_acquire) &&
                !flags->terminate.load(std::memory_order_acquire)) {
             host->task_runner().serve(Clock::now() + std::chrono::hours(1));
         }
         if (closed->load(std::memory_order_acquire)) {
-            waiter.join();
+            if (waiter.joinable()) waiter.join();
         } else {
             waiter.detach();  // terminated with the window open: it goes with the process
         }
@@ -142,9 +162,9 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
                                flags->display_lost.load(std::memory_order_acquire)
                            ? 1
                            : 0;
-    if (opened) {
-        // The editor kit's UI and pump threads run until the process ends: end it here, with the
-        // run's status.
+    if (editor_threads_may_run()) {
+        // The editor kit's UI and pump threads run until the process ends (a UI thread also after
+        // a failed opening, whose window may still come): end it here, with the run's status.
         fw::end_process(status);
     }
     return status;

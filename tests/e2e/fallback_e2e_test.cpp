@@ -75,7 +75,10 @@ TEST(FallbackE2E, EditorOpenIgnoresCtrlCAndStopsOnSigterm) {
 
 namespace {
 
-TEST(FallbackE2E, UnreachableDisplayRunsHeadlessUntilCtrlC) {
+// A display that cannot be reached, or a platform that cannot show a window here (Qt's own
+// start-up fails on it, and would end the process), leaves the run headless; with a log file
+// nothing reaches the standard error stream.
+TEST(FallbackE2E, NoWindowPossibleRunsHeadlessUntilCtrlCAndLogsToItsFile) {
 #if !MJZ_HAVE_EDITOR_KIT
     GTEST_SKIP() << "built without the editor";
 #endif
@@ -101,26 +104,36 @@ TEST(FallbackE2E, UnreachableDisplayRunsHeadlessUntilCtrlC) {
         {{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", dead_socket}}, "'wayland"},
         // Both of the platforms tried by default fail.
         {{{"WAYLAND_DISPLAY", dead_socket}, {"DISPLAY", ":987"}}, "X display ':987'"},
+        // No framebuffer, no DRM device, no EGL display: Qt's own reasons.
+        {{{"QT_QPA_PLATFORM", "linuxfb"}}, ""},
+        {{{"QT_QPA_PLATFORM", "eglfs"}}, ""},
+        {{{"QT_QPA_PLATFORM", "minimalegl"}}, ""},
     };
     for (const auto& c : cases) {
+        const std::string tag = "display_" + std::to_string(&c - cases);
+        const std::string log_path = (dir.path() / (tag + ".log")).string();
         test::Env env = test::no_sound_env(dir);
         env.insert(env.end(), c.env.begin(), c.env.end());
+        env.emplace_back("TARVEX_LOG", log_path);
         const std::string what = c.env[0].first + "=" + c.env[0].second;
-        auto program = test::start_program({"--backend", "dummy"}, env, dir,
-                                           "display_" + std::to_string(&c - cases));
-        ASSERT_TRUE(program->wait_for_err(
-            "No GUI available for Tarvex Moskel Jorl Zorp, blocking indefinitely...", 20s))
-            << what << "\n"
-            << program->err();
+        auto program = test::start_program({"--backend", "dummy"}, env, dir, tag);
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (test::read_file(log_path).find(
+                   "No GUI available for Tarvex Moskel Jorl Zorp, blocking indefinitely...") ==
+                   std::string::npos &&
+               program->running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(program->running()) << what << "\n" << test::read_file(log_path);
         program->send(SIGINT);
         ASSERT_TRUE(program->wait_for_exit(10s)) << what;
-        EXPECT_EQ(program->exit_status(), 0) << what << "\n" << program->err();
-        EXPECT_EQ(test::error_lines(program->err()),
-                  std::vector<std::string>{"Failed to open editor: "})
+        const std::string log = test::read_file(log_path);
+        EXPECT_EQ(program->exit_status(), 0) << what << "\n" << log;
+        EXPECT_EQ(test::error_lines(log), std::vector<std::string>{"Failed to open editor: "})
             << what << "\n"
-            << program->err();
-        EXPECT_NE(program->err().find(c.reason), std::string::npos) << what << "\n"
-                                                                    << program->err();
+            << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << what << "\n" << log;
+        EXPECT_EQ(program->err(), "") << what;
     }
 }
 

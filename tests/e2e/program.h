@@ -15,6 +15,18 @@
 
 namespace test {
 
+// The program's environment: `env`, without a display or a log file unless `env` names them,
+// and the preset folder in `dir`.
+inline Env program_env(Env env, const TempDir& dir) {
+    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
+        const bool given = std::any_of(env.begin(), env.end(),
+                                       [unset](const auto& entry) { return entry.first == unset; });
+        if (!given) env.emplace_back(unset, "");
+    }
+    env.emplace_back("APPDATA", dir.path().string());
+    return env;
+}
+
 inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string>& args, Env env,
                                                    const TempDir& dir,
                                                    const std::string& tag = "program",
@@ -22,13 +34,8 @@ inline std::unique_ptr<ChildProcess> start_program(const std::vector<std::string
                                                    OutStream out_stream = OutStream::File) {
     std::vector<std::string> argv{MJZ_PROGRAM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVEX_LOG"}) {
-        const bool given = std::any_of(env.begin(), env.end(),
-                                       [unset](const auto& entry) { return entry.first == unset; });
-        if (!given) env.emplace_back(unset, "");
-    }
-    env.emplace_back("APPDATA", dir.path().string());
-    return std::make_unique<ChildProcess>(argv, env, dir.path(), tag, err_stream, out_stream);
+    return std::make_unique<ChildProcess>(argv, program_env(std::move(env), dir), dir.path(), tag,
+                                          err_stream, out_stream);
 }
 
 // A machine without sound: no JACK server under this name, no PulseAudio server, and an ALSA
@@ -59,9 +66,10 @@ inline std::vector<std::string> error_lines(const std::string& log) {
 }
 
 // User plus system CPU time of a process, in clock ticks (also of one that has ended and is not
-// yet waited for).
-inline long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// yet waited for); with `tid`, of that one thread of the process.
+inline long cpu_ticks(pid_t pid, pid_t tid = 0) {
+    std::ifstream in("/proc/" + std::to_string(pid) +
+                     (tid != 0 ? "/task/" + std::to_string(tid) : std::string()) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (stat.rfind(')') == std::string::npos) return 0;
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));

@@ -128,6 +128,9 @@ void render_under_both(const test::XServer& x, const test::TempDir& dir,
         env.emplace_back("DISPLAY", x.display());
         env.emplace_back("QT_QPA_PLATFORM", "xcb");
         env.emplace_back("QT_SCALE_FACTOR", scale);
+        // No session bus for the renderer to start (with dbus-launch installed it would, and
+        // leave it running), nor an accessibility bridge through one.
+        env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         test::ChildProcess render({MJZ_WINDOW_RENDER_PATH, (renders / name).string()}, env,
                                   dir.path(), name);
         ASSERT_TRUE(render.wait_for_exit(60s)) << name;

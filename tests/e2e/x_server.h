@@ -45,12 +45,28 @@ struct WindowGeometry {
 class XServer {
   public:
     // Xvfb picks a free display number itself (-displayfd) and writes it once it accepts
-    // clients, so tests running side by side never race for a number.
-    explicit XServer(const TempDir& dir) : dir_(dir) {
-        xvfb_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1400x900x24",
-                                     "-nolisten", "tcp", "-noreset"},
-            Env{}, dir.path(), "xvfb");
+    // clients, so tests running side by side never race for a number. Given a display name
+    // (":N"), it starts on that one, and a client may try to connect before it is ready.
+    explicit XServer(const TempDir& dir, const std::string& display = "") : dir_(dir) {
+        std::vector<std::string> argv{"Xvfb",      "-screen", "0",       "1400x900x24",
+                                      "-nolisten", "tcp",     "-noreset"};
+        if (display.empty()) {
+            argv.insert(argv.begin() + 1, {"-displayfd", "1"});
+        } else {
+            argv.insert(argv.begin() + 1, display);
+            display_ = display;
+        }
+        xvfb_ = std::make_unique<ChildProcess>(argv, Env{}, dir.path(), "xvfb");
+    }
+
+    // A display number that no X server on this machine uses now.
+    static std::string unused_display() {
+        for (int n = 200 + getpid() % 500;; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0)
+                return ":" + std::to_string(n);
+        }
     }
     ~XServer() {
         xvfb_->send(SIGTERM);
@@ -64,11 +80,12 @@ class XServer {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until && xvfb_->running()) {
             const std::string out = xvfb_->out();
-            if (out.find('\n') != std::string::npos) {
+            if (display_.empty() && out.find('\n') != std::string::npos) {
                 // Not ":" + a temporary string, which GCC 12 takes for an overlapping copy.
                 display_ = std::string(":").append(out, 0, out.find('\n'));
                 return display_;
             }
+            if (!display_.empty() && accepts_clients()) return display_;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return std::nullopt;
@@ -232,6 +249,13 @@ class XServer {
     }
 
   private:
+    bool accepts_clients() const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        const bool ok = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return ok;
+    }
+
     const TempDir& dir_;
     std::string display_;
     std::unique_ptr<ChildProcess> xvfb_;

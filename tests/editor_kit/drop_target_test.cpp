@@ -194,9 +194,9 @@ TEST_F(DropTargetTest, RegisteringAgainReplacesTheHandler) {
 
 TEST(DropRegisterFailure, LineCarriesBothCodesInShortLowercaseHex) {
     EXPECT_EQ(drop_target::register_failure_line(0x80040102, 0x80040100),
-              "[drop] RegisterDragDrop falló: 0x80040102 (revoke previo: 0x80040100)\n");
+              "[drop] RegisterDragDrop falló: 0x80040102 (revoke previo: 0x80040100)");
     EXPECT_EQ(drop_target::register_failure_line(0xABC, 0x0),
-              "[drop] RegisterDragDrop falló: 0xabc (revoke previo: 0x0)\n");
+              "[drop] RegisterDragDrop falló: 0xabc (revoke previo: 0x0)");
 }
 
 TEST(DropRegisterFailure, WindowWithoutDropAreaWritesTheLineAndStillTakesFilesItself) {
@@ -207,8 +207,11 @@ TEST(DropRegisterFailure, WindowWithoutDropAreaWritesTheLineAndStillTakesFilesIt
     std::vector<std::string> got;
     testing::internal::CaptureStderr();
     drop_target::register_target(&plain, [&got](std::string p) { got.push_back(std::move(p)); });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[drop] RegisterDragDrop falló: 0x80040102 (revoke previo: 0x80040100)\n");
+    // The log's line, on standard error here.
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(
+        err.ends_with("] [drop] RegisterDragDrop falló: 0x80040102 (revoke previo: 0x80040100)\n"))
+        << err;
     auto data = files({"file:///tmp/a.wav"});
     QDragEnterEvent e(QPoint(10, 10), offered, data.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(&plain, &e);

@@ -5,12 +5,14 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "editor_kit/editor_kit.h"
 #include "editor_kit/kit_state.h"
@@ -84,6 +86,37 @@ TEST(SpawnEditor, OpensDrivesAndClosesTheRealWindow) {
                    return w.property("filter_cutoff").toFloat();
                }).value_or(0.0f) == 0.7f;
     }));
+
+    // A flood of reports while the UI thread is busy reaches the window in one pass: the last
+    // value of each parameter, in the order of the last reports (the dual knob follows the
+    // sustain reported after the repeat).
+    auto cutoff_changes = on_ui_window([](QQuickWindow& w) {
+        return std::shared_ptr<QSignalSpy>(new QSignalSpy(&w, SIGNAL(filter_cutoffChanged())));
+    });
+    ASSERT_TRUE(cutoff_changes);
+    std::promise<void> busy;
+    std::promise<void> release;
+    editor_kit::post_to_ui([&busy, done = release.get_future().share()] {
+        busy.set_value();
+        done.wait();
+    });
+    busy.get_future().wait();
+    for (int i = 1; i <= 1000; ++i)
+        spawned->state.param_value_changed("filter_cutoff", static_cast<float>(i) / 1000.0f);
+    for (const auto& [id, value] :
+         {std::pair{"vca_sustain", 0.3f}, {"vca_repeat", 0.2f}, {"vca_sustain", 0.6f}})
+        spawned->state.param_value_changed(id, value);
+    release.set_value();
+    const auto shown = on_ui_window([cutoff_changes](QQuickWindow& w) {
+        return std::tuple{w.property("filter_cutoff").toFloat(),
+                          w.property("vca_sustain_repeat").toFloat(), (*cutoff_changes)->count()};
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, std::tuple(1.0f, 0.6f, 1));
+    on_ui_window([&cutoff_changes](QQuickWindow&) {
+        cutoff_changes.reset();  // the spy goes on the thread it lives on
+        return true;
+    });
 
     // Close: the wait ends and the window goes on the UI thread.
     auto released_on = std::make_shared<std::promise<std::thread::id>>();

@@ -84,19 +84,53 @@ TEST(KeyboardLayoutTest, NoteUnderThePointer) {
         EXPECT_EQ(k.note_at(shape, c.x, c.y), c.note) << "at " << c.x << ", " << c.y;
 }
 
-TEST(NoteListModelTest, SameLengthUpdatesRowsOtherLengthResets) {
+// Rows are kept and given their new notes; only the rows past the shorter list come or go.
+TEST(NoteListModelTest, ReportsOnlyTheRowsThatChangedCameOrWent) {
+    struct Step {
+        QList<int> notes;
+        QList<QPair<int, int>> changed;  // first and last row of each change report
+        QPair<int, int> removed;         // first and last row, or (-1, -1)
+        QPair<int, int> inserted;
+    };
+    const QPair<int, int> none{-1, -1};
+    const Step steps[] = {
+        {{60, 64}, {}, none, {0, 1}},
+        {{60, 64}, {}, none, none},  // the same list reports nothing
+        {{61, 64}, {{0, 0}}, none, none},
+        // Every note new and one more: the two rows change in one run, the third is added.
+        {{50, 51, 52}, {{0, 1}}, none, {2, 2}},
+        // Runs apart are reported apart; the shorter list drops the last rows first.
+        {{40, 51}, {{0, 0}}, {2, 2}, none},
+        {{40, 51, 52, 53, 54}, {}, none, {2, 4}},
+        {{41, 51, 42, 53}, {{0, 0}, {2, 2}}, {4, 4}, none},
+        {{}, {}, {0, 3}, none},
+    };
     NoteListModel model;
-    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.set_notes({60, 64});
-    EXPECT_EQ(reset.count(), 1);
-    model.set_notes({61, 64});
-    EXPECT_EQ(reset.count(), 1);
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toInt(), 61);
-    model.set_notes({});
-    EXPECT_EQ(reset.count(), 2);
-    EXPECT_EQ(model.rowCount(), 0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QDebug::toString(step.notes).toStdString());
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.set_notes(step.notes);
+        EXPECT_EQ(reset.count(), 0);
+        QList<QPair<int, int>> runs;
+        for (const auto& args : changed)
+            runs.push_back({args[0].toModelIndex().row(), args[1].toModelIndex().row()});
+        EXPECT_EQ(runs, step.changed);
+        const auto rows = [](const QSignalSpy& spy) {
+            return spy.isEmpty() ? QPair<int, int>{-1, -1}
+                                 : QPair<int, int>{spy[0][1].toInt(), spy[0][2].toInt()};
+        };
+        EXPECT_LE(removed.count(), 1);
+        EXPECT_EQ(rows(removed), step.removed);
+        EXPECT_LE(inserted.count(), 1);
+        EXPECT_EQ(rows(inserted), step.inserted);
+        EXPECT_EQ(model.notes(), step.notes);
+        ASSERT_EQ(model.rowCount(), step.notes.size());
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.data(model.index(row), Qt::DisplayRole).toInt(), step.notes[row]);
+    }
 }
 
 class KeyboardTest : public quick_fixture::QuickFixture {

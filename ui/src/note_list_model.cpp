@@ -1,5 +1,7 @@
 #include "note_list_model.h"
 
+#include <algorithm>
+
 int NoteListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(notes_.size());
 }
@@ -14,12 +16,25 @@ QHash<int, QByteArray> NoteListModel::roleNames() const {
 }
 
 void NoteListModel::set_notes(const QList<int>& notes) {
-    if (notes.size() != notes_.size()) {
-        beginResetModel();
-        notes_ = notes;
-        endResetModel();
-        return;
+    const qsizetype common = std::min(notes.size(), notes_.size());
+    if (notes.size() < notes_.size()) {
+        beginRemoveRows({}, static_cast<int>(common), static_cast<int>(notes_.size()) - 1);
+        notes_.resize(common);
+        endRemoveRows();
     }
-    notes_ = notes;
-    if (!notes_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(notes_.size()) - 1));
+    for (qsizetype row = 0; row < common; ++row) {
+        if (notes_[row] == notes[row]) continue;
+        qsizetype last = row;
+        while (last + 1 < common && notes_[last + 1] != notes[last + 1])
+            ++last;
+        for (qsizetype r = row; r <= last; ++r)
+            notes_[r] = notes[r];
+        emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(last)));
+        row = last;
+    }
+    if (notes.size() > notes_.size()) {
+        beginInsertRows({}, static_cast<int>(common), static_cast<int>(notes.size()) - 1);
+        notes_.append(notes.mid(common));
+        endInsertRows();
+    }
 }

@@ -17,8 +17,10 @@ class NoteListModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Same length: each row is set again and reported as changed; another length replaces the
-    // rows with a reset.  [UI thread]
+    // The rows are kept: a row whose note changed is reported as changed (runs of them at once),
+    // and only the rows past the shorter of the two lists are removed or added, so the held-note
+    // marks that repeat over the list are given their new notes, not made anew, and an unchanged
+    // list reports nothing.  [UI thread]
     Q_INVOKABLE void set_notes(const QList<int>& notes);
     QList<int> notes() const { return notes_; }
 

@@ -9,6 +9,7 @@
 
 #include "dropped_files.h"
 #include "editor_kit/ui_loop.h"
+#include "framework/logging.h"
 #include "main_window.h"
 
 namespace drop_target {
@@ -98,7 +99,7 @@ void register_drop_area(QQuickWindow* window, const DropHandler& handler) {
     if (!receiver ||
         !QObject::connect(area, SIGNAL(file_dropped(QString)), receiver, SLOT(take(QString)))) {
         delete receiver;
-        std::fputs(register_failure_line(result_invalid_window, revoke).c_str(), stderr);
+        fw::log().warn("{}", register_failure_line(result_invalid_window, revoke));
         return;
     }
     area->setProperty("registered", true);
@@ -121,7 +122,7 @@ bool switch_present(const char* name) {
 
 std::string register_failure_line(std::uint32_t register_result, std::uint32_t revoke_result) {
     char line[96];
-    std::snprintf(line, sizeof line, "[drop] RegisterDragDrop falló: 0x%x (revoke previo: 0x%x)\n",
+    std::snprintf(line, sizeof line, "[drop] RegisterDragDrop falló: 0x%x (revoke previo: 0x%x)",
                   static_cast<unsigned>(register_result), static_cast<unsigned>(revoke_result));
     return line;
 }

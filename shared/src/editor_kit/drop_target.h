@@ -33,11 +33,11 @@ bool switch_present(const char* name);
 
 // [UI thread] Installs both routes on the window, each unless its switch is present; a route
 // installed before is replaced. A null window registers nothing. A drop area that cannot be
-// registered writes register_failure_line to standard error; the window route still goes in.
+// registered writes register_failure_line to the log; the window route still goes in.
 void register_target(QQuickWindow* window, DropHandler handler);
 
-// "[drop] RegisterDragDrop falló: 0x<register> (revoke previo: 0x<revoke>)" and a line end,
-// each code in lowercase hexadecimal without leading zeros.
+// "[drop] RegisterDragDrop falló: 0x<register> (revoke previo: 0x<revoke>)", each code in
+// lowercase hexadecimal without leading zeros.
 std::string register_failure_line(std::uint32_t register_result, std::uint32_t revoke_result);
 
 // [UI thread] The program's drop handler: a dropped file changes nothing.

@@ -4,6 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "editor_kit/kit_state.h"
@@ -28,6 +29,9 @@ std::atomic<bool> ui_thread_started{false};
 std::atomic<std::uint64_t> next_editor_id{1};
 
 constexpr std::chrono::milliseconds pump_period{16};
+// How long the spawn waits for the UI thread's report: the toolkit can hang while it sets up
+// (a part of it that found no thread to run on waits for that thread for good).
+constexpr std::chrono::seconds window_time_limit{10};
 
 [[noreturn]] void pump_thread_main(KitEditorState state) {
     for (;;) {
@@ -74,7 +78,7 @@ EditorEnd wait_until_closed(EditorHandle handle) {
 
 std::expected<SpawnedEditor, KitEditorError> spawn_editor(
     std::shared_ptr<SynthParams> params, std::shared_ptr<EditorShared> shared,
-    std::shared_ptr<fw::EditorContext> context) {
+    std::shared_ptr<fw::EditorContext> context, std::stop_token stop) {
     if (!params || !context) return std::unexpected(KitEditorError{"UI thread failed to start"});
 
     fw::SavedState init_state = context->get_state();
@@ -86,8 +90,10 @@ std::expected<SpawnedEditor, KitEditorError> spawn_editor(
 
     const std::uint64_t editor_id = next_editor_id.fetch_add(1);
     CloseChannel close_channel;
+    StartReportChannel report_channel;
+    StartReportChannel::Receiver report = report_channel.receiver();
     auto setup = std::make_shared<KitUiSetup>(KitUiSetup{
-        {},
+        report_channel.sender(),
         close_channel.sender(),
         std::move(names),
         params,
@@ -96,32 +102,45 @@ std::expected<SpawnedEditor, KitEditorError> spawn_editor(
         editor_id,
         d.clock,
     });
-    std::future<KitStartReport> report = setup->start_report.get_future();
 
     if (ui_thread_started.exchange(true)) {
         // A UI loop already runs (or has ended): hand it the setup.
         if (!post_to_ui([setup] { build_editor_window(std::move(*setup)); }))
             return std::unexpected(KitEditorError{"el hilo de UI no está vivo"});
-    } else {
-        spawn_detached([setup]() mutable { ui_thread_main(std::move(setup)); });
+    } else if (auto started =
+                   spawn_detached([setup]() mutable { ui_thread_main(std::move(setup)); });
+               !started) {
+        return std::unexpected(KitEditorError{started.error()});
     }
     setup.reset();
 
-    KitStartReport started;
-    try {
-        started = report.get();
-    } catch (const std::future_error&) {
-        return std::unexpected(KitEditorError{"UI thread failed to start"});
+    auto started = report.receive(window_time_limit, stop);
+    if (!started) {
+        switch (started.error()) {
+            case ReportWaitEnd::closed:
+                return std::unexpected(KitEditorError{"UI thread failed to start"});
+            case ReportWaitEnd::timed_out:
+                return std::unexpected(KitEditorError{"the editor window did not come within " +
+                                                      std::to_string(window_time_limit.count()) +
+                                                      " s"});
+            case ReportWaitEnd::stopped:
+                return std::unexpected(
+                    KitEditorError{"stopped while waiting for the editor window"});
+        }
     }
-    if (const auto* error = std::get_if<std::string>(&started))
+    if (const auto* error = std::get_if<std::string>(&*started))
         return std::unexpected(KitEditorError{*error});
-    const KitStarted& ok = std::get<KitStarted>(started);
+    const KitStarted& ok = std::get<KitStarted>(*started);
 
+    EditorHandle handle(std::make_shared<EditorHandleData>(
+        EditorHandleData{close_channel.receiver(), editor_id, d.closed, false}));
     state.set_ui(std::make_shared<QtUiPort>(ok.owner, ok.window, params));
-    spawn_detached([pump_state = state] { pump_thread_main(pump_state); });
-    return SpawnedEditor{EditorHandle(std::make_shared<EditorHandleData>(EditorHandleData{
-                             close_channel.receiver(), editor_id, d.closed, false})),
-                         std::move(state)};
+    if (auto pump = spawn_detached([pump_state = state] { pump_thread_main(pump_state); }); !pump) {
+        // Without its pump the window could not reach the plugin: it goes again.
+        close_editor_handle(handle);
+        return std::unexpected(KitEditorError{pump.error()});
+    }
+    return SpawnedEditor{std::move(handle), std::move(state)};
 }
 
 }  // namespace editor_kit

@@ -24,6 +24,7 @@
 #include <expected>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "editor_kit/kit_records.h"
@@ -109,10 +110,12 @@ struct SpawnedEditor {
     KitEditorState state;
 };
 
-// [main thread] Opens the window; returns once the UI thread reported it or failed.
+// [main thread] Opens the window; returns once the UI thread reported it or failed, or with a
+// failure after 10 s without a report, or once `stop` is requested. A window that comes after
+// the spawn gave up is never shown.
 std::expected<SpawnedEditor, KitEditorError> spawn_editor(
     std::shared_ptr<SynthParams> params, std::shared_ptr<EditorShared> shared,
-    std::shared_ptr<fw::EditorContext> context);
+    std::shared_ptr<fw::EditorContext> context, std::stop_token stop = {});
 
 // How an editor ended.
 enum class EditorEnd {

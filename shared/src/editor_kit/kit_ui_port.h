@@ -1,7 +1,7 @@
-// What the kit's non-UI threads send toward the window. Each call posts one closure to the UI
-// event loop and never waits for it; the closure does nothing unless it runs on the UI thread
-// while the window still exists, and a post after the loop has ended is dropped. Tests put a
-// recorder in its place.
+// What the kit's non-UI threads send toward the window. Each call posts a closure to the UI
+// event loop (single values reported before the loop takes them share one) and never waits for
+// it; the closure does nothing unless it runs on the UI thread while the window still exists, and
+// a post after the loop has ended is dropped. Tests put a recorder in its place.
 #pragma once
 
 #include <optional>

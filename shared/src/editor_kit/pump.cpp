@@ -2,13 +2,13 @@
 #include "editor_kit/kit_state.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "editor_kit/param_dispatch.h"
+#include "framework/logging.h"
 
 namespace editor_kit {
 
@@ -156,8 +156,8 @@ class PresetPass {
         });
         // The preset stays in memory either way and reaches the file with the next good save.
         if (!written)
-            std::fprintf(stderr, "Preset bank %s could not be written: %s\n", path.string().c_str(),
-                         written.error().c_str());
+            fw::log().warn("Preset bank {} could not be written: {}", path.string(),
+                           written.error());
         took_effect(name);
     }
 

@@ -1,5 +1,7 @@
 #include "editor_kit/scene_graph_choice.h"
 
+#include "framework/logging.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -8,7 +10,6 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <string>
 
 #if QT_CONFIG(vulkan)
@@ -63,9 +64,7 @@ bool choose_scene_graph() {
     // Qt Quick's Vulkan scene graph crashes its render thread where no Vulkan instance can be
     // made, so that choice is dropped there and the rest of the choice goes on without it.
     if (qEnvironmentVariable("QSG_RHI_BACKEND") == "vulkan" && !vulkan_instance_available()) {
-        std::fprintf(stderr,
-                     "QSG_RHI_BACKEND=vulkan is ignored: no Vulkan instance can be created "
-                     "here\n");
+        fw::log().warn("QSG_RHI_BACKEND=vulkan is ignored: no Vulkan instance can be created here");
         qunsetenv("QSG_RHI_BACKEND");
     }
     if (scene_graph_chosen_by_user()) return false;

@@ -2,13 +2,13 @@
 
 #include "editor_kit/display_probe.h"
 #include "editor_kit/scene_graph_choice.h"
+#include "editor_kit/session_bus.h"
 #include "framework/logging.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -89,6 +89,7 @@ bool open_ui_loop(std::string* error) {
         if (error) *error = platform.error();
         return false;
     }
+    prevent_session_bus_autolaunch();
     struct Arguments {
         std::string name = "tarvex_moskel_jorl_zorp", flag = "-platform", platform;
         int argc = 3;
@@ -147,13 +148,13 @@ void post_and_settle(std::function<void()> closure, std::chrono::milliseconds li
     l.settled.wait_for(lock, limit, [&] { return *done || !l.active; });
 }
 
-void spawn_detached(std::function<void()> body) {
+std::expected<void, std::string> spawn_detached(std::function<void()> body) {
     try {
         std::thread(std::move(body)).detach();
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
-        std::abort();
+        return std::unexpected("failed to spawn thread: " + e.code().message());
     }
+    return {};
 }
 
 }  // namespace editor_kit

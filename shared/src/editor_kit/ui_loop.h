@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <string>
 
@@ -33,7 +34,8 @@ void run_ui_loop(const std::function<void()>& before_close, std::function<bool()
 // [any thread] True once the toolkit has lost its display and is ending the process.
 bool ui_display_lost();
 
-// [any thread] Starts a detached thread; the program stops when none can be created.
-void spawn_detached(std::function<void()> body);
+// [any thread] Starts a detached thread; when none can be created, "failed to spawn thread: "
+// and the system's reason.
+std::expected<void, std::string> spawn_detached(std::function<void()> body);
 
 }  // namespace editor_kit

@@ -5,8 +5,8 @@
 
 #include <QPointer>
 #include <cstdint>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <variant>
@@ -14,6 +14,7 @@
 
 #include "editor_kit/close_channel.h"
 #include "editor_kit/kit_ui_port.h"
+#include "editor_kit/report_channel.h"
 #include "editor_kit/ui_callbacks.h"
 
 class MainWindow;
@@ -27,10 +28,11 @@ struct KitStarted {
 };
 // Failure carries the window creation's error text.
 using KitStartReport = std::variant<std::string, KitStarted>;
+using StartReportChannel = ReportChannel<KitStartReport>;
 
 // What the spawn moves to the UI thread to build the window.
 struct KitUiSetup {
-    std::promise<KitStartReport> start_report;
+    StartReportChannel::Sender start_report;
     CloseChannel::Sender close_notice;
     std::vector<std::string> preset_names;
     std::shared_ptr<SynthParams> params;
@@ -41,8 +43,9 @@ struct KitUiSetup {
 };
 
 // [UI thread] Creates the window, fills it, installs its handlers and close handling, files its
-// close action under the editor id, reports, and posts the show. Failure: one line on standard
-// error and the error text as the report.
+// close action under the editor id, reports, and posts the show. Failure: one line in the log and
+// the error text as the report. A window whose report nobody waits for any more (the spawn gave
+// up) is released unshown.
 void build_editor_window(KitUiSetup setup);
 
 // [UI thread] Posted by build_editor_window: shows the window and, unless TARVEX_NO_DROP is
@@ -57,6 +60,10 @@ void ui_remove_editor_instance(std::uint64_t editor_id);
 void ui_thread_main(std::shared_ptr<KitUiSetup> setup);
 
 // Posts window updates for one window; every closure checks the owner thread and the window.
+// The values reported one at a time share a closure until the UI loop takes them: a flood of
+// reports costs the UI thread one pass per turn of its loop, showing the last value of each
+// parameter, in the order of those last reports. Every other post closes the shared closure
+// first, so the window still sees the posts in the order they were made.
 class QtUiPort final : public KitUiPort, public std::enable_shared_from_this<QtUiPort> {
   public:
     QtUiPort(std::thread::id owner, QPointer<MainWindow> window,
@@ -71,12 +78,26 @@ class QtUiPort final : public KitUiPort, public std::enable_shared_from_this<QtU
     void refresh_all_params_later() override;
 
   private:
+    struct ShownValue {
+        std::string id;
+        float value = 0.0f;
+        ValueOrigin origin = ValueOrigin::outside;
+    };
+    using ShownValues = std::vector<ShownValue>;
+
     template <class F>
-    void post(F act) const;
+    bool post(F act) const;
+    // Closes the shared closure of single values, then posts.
+    template <class F>
+    void post_in_order(F act);
+    // [UI thread] The values of `batch`, which takes no more from then on.
+    ShownValues take(const std::shared_ptr<ShownValues>& batch);
 
     std::thread::id owner_;
     QPointer<MainWindow> window_;
     std::shared_ptr<SynthParams> params_;
+    std::mutex values_mutex_;
+    std::shared_ptr<ShownValues> open_values_;  // posted and not yet taken
 };
 
 }  // namespace editor_kit

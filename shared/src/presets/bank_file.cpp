@@ -1,7 +1,10 @@
 #include "presets/bank_file.h"
 
+#include "framework/logging.h"
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -336,12 +339,12 @@ bool keep_aside(const fs::path& path) {
     fs::rename(path, aside, ec);
     if (ec == std::errc::no_such_file_or_directory) return true;  // another writer took it away
     if (ec) {
-        std::fprintf(stderr, "Preset bank %s could not be read and could not be moved aside: %s\n",
-                     path.string().c_str(), ec.message().c_str());
+        fw::log().warn("Preset bank {} could not be read and could not be moved aside: {}",
+                       path.string(), ec.message());
         return false;
     }
-    std::fprintf(stderr, "Preset bank %s could not be read; kept it as %s\n", path.string().c_str(),
-                 aside.string().c_str());
+    fw::log().warn("Preset bank {} could not be read; kept it as {}", path.string(),
+                   aside.string());
     return true;
 }
 

@@ -64,14 +64,16 @@ std::expected<void, std::string> load_platform_plugin(const QString& name) {
                            dirs.join(", ").toStdString());
 }
 
-std::expected<void, std::string> x_display_reachable() {
+// The connection made is kept open by the caller (see ProbedPlatform::display_hold).
+std::expected<std::shared_ptr<void>, std::string> x_display_reachable() {
     const std::string display = env("DISPLAY");
     if (display.empty()) return std::unexpected(std::string("DISPLAY is not set"));
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const int error = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);
-    if (error != 0) return std::unexpected("cannot connect to the X display '" + display + "'");
-    return {};
+    std::shared_ptr<void> connection(xcb_connect(display.c_str(), nullptr), [](void* c) {
+        xcb_disconnect(static_cast<xcb_connection_t*>(c));
+    });
+    if (xcb_connection_has_error(static_cast<xcb_connection_t*>(connection.get())) != 0)
+        return std::unexpected("cannot connect to the X display '" + display + "'");
+    return connection;
 }
 
 // The socket libwayland-client connects to: WAYLAND_DISPLAY (default "wayland-0"), an absolute
@@ -101,17 +103,24 @@ std::expected<void, std::string> wayland_display_reachable() {
     return {};
 }
 
-std::expected<void, std::string> platform_reachable(const std::string& entry) {
+std::expected<ProbedPlatform, std::string> platform_reachable(const std::string& entry) {
     const QString name = QString::fromStdString(entry.substr(0, entry.find(':')));
-    if (auto plugin = load_platform_plugin(name); !plugin) return plugin;
-    if (name.compare("xcb", Qt::CaseInsensitive) == 0) return x_display_reachable();
-    if (name.startsWith("wayland", Qt::CaseInsensitive)) return wayland_display_reachable();
-    return {};  // offscreen, minimal and the others need no display server
+    if (auto plugin = load_platform_plugin(name); !plugin) return std::unexpected(plugin.error());
+    if (name.compare("xcb", Qt::CaseInsensitive) == 0) {
+        auto hold = x_display_reachable();
+        if (!hold) return std::unexpected(hold.error());
+        return ProbedPlatform{entry, std::move(*hold)};
+    }
+    if (name.startsWith("wayland", Qt::CaseInsensitive)) {
+        if (auto reachable = wayland_display_reachable(); !reachable)
+            return std::unexpected(reachable.error());
+    }
+    return ProbedPlatform{entry, nullptr};  // offscreen, minimal and the others need no server
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> probe_display_platform() {
+std::expected<ProbedPlatform, std::string> probe_display_platform() {
     std::vector<std::string> entries;
     const std::string named = env("QT_QPA_PLATFORM");
     if (!named.empty()) {
@@ -128,7 +137,7 @@ std::expected<std::string, std::string> probe_display_platform() {
     std::string reasons;
     for (const auto& entry : entries) {
         auto reachable = platform_reachable(entry);
-        if (reachable) return entry;
+        if (reachable) return reachable;
         if (!reasons.empty()) reasons += "; ";
         reasons += reachable.error();
     }

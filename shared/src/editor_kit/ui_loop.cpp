@@ -95,8 +95,9 @@ bool open_ui_loop(std::string* error) {
         int argc = 3;
         char* argv[4] = {name.data(), flag.data(), platform.data(), nullptr};
     };
-    auto* args = new Arguments{.platform = *platform};
+    auto* args = new Arguments{.platform = platform->name};
     auto* app = new QGuiApplication(args->argc, args->argv);
+    platform->display_hold.reset();  // the toolkit holds its own connection now
     app->setQuitOnLastWindowClosed(true);
     choose_scene_graph();
     UiLoop& l = loop();

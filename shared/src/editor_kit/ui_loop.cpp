@@ -74,7 +74,16 @@ bool post_to_ui(std::function<void()> closure) {
     UiLoop& l = loop();
     std::lock_guard lock(l.mutex);
     if (!l.running || !l.context) return false;
-    return QMetaObject::invokeMethod(l.context, std::move(closure), Qt::QueuedConnection);
+    // The toolkit's queue hands the closure over under a lock that the thread sanitizer cannot
+    // see. The post holds the loop's lock until the closure is queued, so taking that lock before
+    // the closure runs shows the hand-over to the sanitizer too.
+    return QMetaObject::invokeMethod(
+        l.context,
+        [closure = std::move(closure)] {
+            { std::lock_guard handed_over(loop().mutex); }
+            closure();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ui_loop_running() {

@@ -1,10 +1,19 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(mjz_options INTERFACE)
 target_compile_options(mjz_options INTERFACE -Wall -Wextra -Wpedantic)
+if(MJZ_SANITIZE AND MJZ_SANITIZE_THREAD)
+  message(FATAL_ERROR "MJZ_SANITIZE and MJZ_SANITIZE_THREAD cannot be combined in one build")
+endif()
 if(MJZ_SANITIZE)
   target_compile_options(mjz_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                -fno-sanitize-recover=undefined)
   target_link_options(mjz_options INTERFACE -fsanitize=address,undefined)
+elseif(MJZ_SANITIZE_THREAD)
+  # The sanitizer cannot model atomic_thread_fence; the only one GCC warns about is inside Qt's
+  # headers (its global statics), as the project's own code uses no fence.
+  target_compile_options(mjz_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  target_link_options(mjz_options INTERFACE -fsanitize=thread)
+  target_sources(mjz_options INTERFACE "${CMAKE_CURRENT_LIST_DIR}/thread_sanitizer_clocklock.cpp")
 endif()
 
 # mjz_add_tests(<dir> LIBS <targets...>): one GoogleTest executable per *_test.cpp in <dir>.

@@ -533,8 +533,8 @@ TEST_F(TempDir, WhatStandsAtThePath) {
 // A bank too large for the memory left opens as the empty bank, and a save then reports the
 // failure instead of ending the program.
 TEST_F(TempDir, OutOfMemoryGivesTheEmptyBank) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime needs more address space than the limit allows";
 #endif
     PresetBank big;
     auto state = small_state();

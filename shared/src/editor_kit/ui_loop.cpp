@@ -19,6 +19,13 @@ namespace editor_kit {
 
 namespace {
 
+// The application's command line. Qt keeps (and edits) it for the application's life.
+struct ToolkitArguments {
+    std::string name = "tarvex_moskel_jorl_zorp", flag = "-platform", platform;
+    int argc = 3;
+    char* argv[4] = {name.data(), flag.data(), platform.data(), nullptr};
+};
+
 struct UiLoop {
     std::mutex mutex;
     std::condition_variable settled;
@@ -28,6 +35,7 @@ struct UiLoop {
     bool display_lost = false;
     std::function<bool()> on_display_lost;
     std::thread::id thread;
+    std::unique_ptr<ToolkitArguments> arguments;  // the running application's
 };
 
 // How long the UI thread holds the toolkit's exit for the host's own stop.
@@ -66,7 +74,16 @@ bool post_to_ui(std::function<void()> closure) {
     UiLoop& l = loop();
     std::lock_guard lock(l.mutex);
     if (!l.running || !l.context) return false;
-    return QMetaObject::invokeMethod(l.context, std::move(closure), Qt::QueuedConnection);
+    // The toolkit's queue hands the closure over under a lock that the thread sanitizer cannot
+    // see. The post holds the loop's lock until the closure is queued, so taking that lock before
+    // the closure runs shows the hand-over to the sanitizer too.
+    return QMetaObject::invokeMethod(
+        l.context,
+        [closure = std::move(closure)] {
+            { std::lock_guard handed_over(loop().mutex); }
+            closure();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ui_loop_running() {
@@ -83,25 +100,21 @@ bool ui_display_lost() {
 
 bool open_ui_loop(std::string* error) {
     // Qt starts on the platform found reachable, not on one of its own choice that can end the
-    // process. It keeps (and edits) its arguments for the application's life: never freed.
+    // process. Built in place: argv points into it.
     auto platform = probe_display_platform();
     if (!platform) {
         if (error) *error = platform.error();
         return false;
     }
     prevent_session_bus_autolaunch();
-    struct Arguments {
-        std::string name = "tarvex_moskel_jorl_zorp", flag = "-platform", platform;
-        int argc = 3;
-        char* argv[4] = {name.data(), flag.data(), platform.data(), nullptr};
-    };
-    auto* args = new Arguments{.platform = platform->name};
+    std::unique_ptr<ToolkitArguments> args(new ToolkitArguments{.platform = platform->name});
     auto* app = new QGuiApplication(args->argc, args->argv);
     platform->display_hold.reset();  // the toolkit holds its own connection now
     app->setQuitOnLastWindowClosed(true);
     choose_scene_graph();
     UiLoop& l = loop();
     std::lock_guard lock(l.mutex);
+    l.arguments = std::move(args);
     l.context = new QObject;
     l.running = true;
     l.active = true;
@@ -130,6 +143,7 @@ void run_ui_loop(const std::function<void()>& before_close, std::function<bool()
     delete context;  // closures still queued for it are dropped unrun
     delete QGuiApplication::instance();
     std::lock_guard lock(l.mutex);
+    l.arguments.reset();
     l.active = false;
     l.settled.notify_all();
 }

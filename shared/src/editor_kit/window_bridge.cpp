@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <unordered_map>
+#include <utility>
 
 #include "editor_kit/drop_target.h"
 #include "editor_kit/param_display.h"
@@ -17,12 +18,17 @@ namespace {
 
 inline constexpr std::chrono::milliseconds second_refresh_delay{120};
 
+using WindowRegistry = std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>>;
+
 // The UI thread's close actions: the owning handle of each editor's window. Not destroyed with
 // the thread: an exit() on the UI thread runs the thread's destructors first, and the windows'
-// close handlers must still be there for the display-lost notices (run_ui_loop clears it).
-std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>>& registry() {
-    thread_local auto* windows = new std::unordered_map<std::uint64_t, std::unique_ptr<MainWindow>>;
-    return *windows;
+// close handlers must still be there for the display-lost notices (run_ui_loop clears it, and
+// the UI thread frees it once its loop has ended).
+thread_local WindowRegistry* ui_windows = nullptr;
+
+WindowRegistry& registry() {
+    if (!ui_windows) ui_windows = new WindowRegistry;
+    return *ui_windows;
 }
 
 void hide_and_release(std::unique_ptr<MainWindow> window) {
@@ -109,6 +115,7 @@ void ui_thread_main(std::shared_ptr<KitUiSetup> setup) {
                     }
                     return true;
                 });
+    delete std::exchange(ui_windows, nullptr);
 }
 
 template <class F>

@@ -54,9 +54,10 @@ void block_close_signals() {
 }
 
 void prepare_process_signals() {
-    block_close_signals();
+    // The write signals first: once the close signals show as blocked, the set-up is whole.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    block_close_signals();
 }
 
 void start_close_signal_thread() {

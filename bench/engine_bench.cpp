@@ -107,8 +107,22 @@ BENCHMARK(BM_default)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_default_64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_arp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_default_held)->Arg(0)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_heavy_held)->Arg(0)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_default_held)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_heavy_held)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

@@ -106,17 +106,17 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         all.push_back(n);
     const std::vector<std::uint8_t> low13(all.begin(), all.begin() + 13);
     // One note, silence, three notes, silence.
-    const std::vector<Step> few = {{{60}, {}, 9000},       {{}, {60}, 20000},
-                                   {{62, 65, 69}, {}, 9000}, {{}, {62, 65, 69}, 30000}};
+    const std::vector<Step> few = {
+        {{60}, {}, 9000}, {{}, {60}, 20000}, {{62, 65, 69}, {}, 9000}, {{}, {62, 65, 69}, 30000}};
     // All 16 voices, then only the three highest slots go on; then new notes take low slots
     // beside them, and a chord beyond 16 steals.
-    const std::vector<Step> high = {{all, {}, 4000},
-                                    {{}, low13, 12000},
-                                    {{70, 72}, {}, 6000},
-                                    {{74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91, 93}, {}, 3000},
-                                    {{}, all, 2000},
-                                    {{}, {70, 72, 74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91, 93},
-                                     24000}};
+    const std::vector<Step> high = {
+        {all, {}, 4000},
+        {{}, low13, 12000},
+        {{70, 72}, {}, 6000},
+        {{74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91, 93}, {}, 3000},
+        {{}, all, 2000},
+        {{}, {70, 72, 74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91, 93}, 24000}};
     struct Case {
         const char* name;
         const EngineParams& params;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/lane_dispatch.h"
@@ -262,6 +263,7 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         }
         b.all_sound = true;
         b.unfaded = true;
+        b.heard = 0;
         std::size_t rendered = 0;
         for (std::size_t k = arp_.next_due(c.beat.data(), 0, len); k < len;
              k = arp_.next_due(c.beat.data(), k + 1, len)) {
@@ -277,69 +279,80 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         arp_.beat_position = beat;
         render_voices(rendered, len, c);
 
-        batch::tanh(b.out.data(), len * voice_count);
-        if (b.all_sound) {
-            // Every voice sounds but the silent ones, which add +0 (a sum that starts at +0
-            // stays as it is; the gains are not negative); without fades every fade factor is 1
-            // and the terms are out x gain.
-            for (std::size_t v = 0; v < voice_count; ++v) {
-                if (!(b.silent & (1u << v))) continue;
-                for (std::size_t k = 0; k < len; ++k)
-                    b.out[k * voice_count + v] = 0.0;
-            }
-            const auto sums = [&](auto faded) {
-                for (std::size_t k = 0; k < len; ++k) {
-                    double sum_left = 0.0;
-                    double sum_right = 0.0;
-                    for (std::size_t v = 0; v < voice_count; ++v) {
-                        const double out = faded(k * voice_count + v);
-                        sum_left += out * gain_left[v];
-                        sum_right += out * gain_right[v];
-                    }
-                    b.limited[2 * k] = sum_left * gain;
-                    b.limited[2 * k + 1] = sum_right * gain;
-                }
-            };
-            if (b.unfaded) {
-                sums([&](std::size_t e) { return b.out[e]; });
-            } else {
-                sums([&](std::size_t e) { return b.fade[e] * b.out[e]; });
-            }
-            batch::tanh(b.limited.data(), 2 * len);
-            write_output(out_left.subspan(first, len), out_right.subspan(first, len));
-            continue;
+        mix_voices(len, gain, gain_left, gain_right);
+        write_output(out_left.subspan(first, len), out_right.subspan(first, len));
+    }
+}
+
+DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
+                                        const std::array<double, voice_count>& gain_left,
+                                        const std::array<double, voice_count>& gain_right) {
+    StretchBuffers& b = scratch_;
+    // A voice heard nowhere in the stretch adds +0 on every sample, which leaves a sum as it
+    // is (a sum that starts at +0 never becomes -0; the gains are not negative): the limiters
+    // and the sums run over the heard voices alone, in voice order.
+    if (b.heard == 0) {
+        // Every sum is +0 and so is its limited value (a NaN gain is written as 0 too).
+        std::fill(b.limited.begin(), b.limited.begin() + static_cast<std::ptrdiff_t>(2 * len),
+                  0.0);
+        return;
+    }
+    std::array<std::uint8_t, voice_count> heard;
+    std::size_t m = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if ((b.heard >> v) & 1u) heard[m++] = static_cast<std::uint8_t>(v);
+    }
+    double* out = b.out.data();
+    if (m < voice_count) {
+        out = b.heard_out.data();
+        for (std::size_t k = 0; k < len; ++k) {
+            for (std::size_t j = 0; j < m; ++j)
+                out[k * m + j] = b.out[k * voice_count + heard[j]];
         }
-        // The terms side by side, then the sums in voice order.
-        switch (lane_width()) {
-            case 8:
-                lanes::voice_terms<8>(len, b.sounds.data(), b.fade.data(), b.out.data(),
-                                      gain_left.data(), gain_right.data(), b.left.data(),
-                                      b.right.data());
-                break;
-            case 4:
-                lanes::voice_terms<4>(len, b.sounds.data(), b.fade.data(), b.out.data(),
-                                      gain_left.data(), gain_right.data(), b.left.data(),
-                                      b.right.data());
-                break;
-            default:
-                lanes::voice_terms<2>(len, b.sounds.data(), b.fade.data(), b.out.data(),
-                                      gain_left.data(), gain_right.data(), b.left.data(),
-                                      b.right.data());
-                break;
-        }
+    }
+    batch::tanh(out, len * m);
+    // With every voice heard the loop runs over all of them (a fixed count).
+    const auto sums_of = [&]<bool every>(auto term) __attribute__((always_inline)) {
+        const std::size_t n = every ? voice_count : m;
         for (std::size_t k = 0; k < len; ++k) {
             double sum_left = 0.0;
             double sum_right = 0.0;
-            for (std::size_t v = 0; v < voice_count; ++v) {
-                sum_left += b.left[k * voice_count + v];
-                sum_right += b.right[k * voice_count + v];
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::size_t v = every ? j : heard[j];
+                const auto [left, right] =
+                    term(k * voice_count + v, out[k * n + j], gain_left[v], gain_right[v]);
+                sum_left += left;
+                sum_right += right;
             }
             b.limited[2 * k] = sum_left * gain;
             b.limited[2 * k + 1] = sum_right * gain;
         }
-        batch::tanh(b.limited.data(), 2 * len);
-        write_output(out_left.subspan(first, len), out_right.subspan(first, len));
+    };
+    const auto sums = [&](auto term) __attribute__((always_inline)) {
+        if (m == voice_count) {
+            sums_of.template operator()<true>(term);
+        } else {
+            sums_of.template operator()<false>(term);
+        }
+    };
+    if (b.all_sound && b.unfaded) {
+        // Every heard voice sounds on every sample at a fade factor of 1.
+        sums([](std::size_t, double y, double l, double r) __attribute__((always_inline)) {
+            return std::pair{y * l, y * r};
+        });
+    } else if (b.all_sound) {
+        sums([&](std::size_t e, double y, double l, double r) __attribute__((always_inline)) {
+            const double faded = b.fade[e] * y;
+            return std::pair{faded * l, faded * r};
+        });
+    } else {
+        // A voice that does not sound on a sample adds +0.
+        sums([&](std::size_t e, double y, double l, double r) __attribute__((always_inline)) {
+            const double faded = b.fade[e] * y;
+            return b.sounds[e] ? std::pair{faded * l, faded * r} : std::pair{0.0, 0.0};
+        });
     }
+    batch::tanh(b.limited.data(), 2 * len);
 }
 
 void DorvEngine::write_output(std::span<float> left, std::span<float> right) const {
@@ -422,6 +435,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
         if (prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
             steady |= 1u << v;
     }
+    scratch_.heard |= mask;
     if (steady != mask) fill_steady_rows(steady, runs);
     filter_voices(runs, mask, c, steady == mask, stacks);
     // A voice that hands over to its waiting note goes on with it after the sample of the
@@ -437,6 +451,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
                 const bool alone =
                     prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks, false);
                 filter_voices(runs, 1u << v, c, alone, alone_stacks);
+                scratch_.heard |= 1u << v;
             }
         }
     }
@@ -664,6 +679,7 @@ template <std::size_t W>
     StretchBuffers& b = scratch_;
     const lanes::RunMask run_mask =
         r.same ? lanes::RunMask{r.row.data(), 0} : lanes::RunMask{r.running.data(), voice_count};
+    const lanes::Columns columns = lanes::Columns::of<W>(r.mask);
     // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
     const Voice& first = voices_[r.first];
     if (first.dcos.plain() || r.stacks) {
@@ -707,12 +723,13 @@ template <std::size_t W>
         const bool plain_mix = m.plain_mix(r.stacks);
         const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
             if (plain_mix) {
-                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, run_mask, phase1.data(),
-                                                    phase2.data(), rng.data(), m, rows, nullptr);
+                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, columns, run_mask,
+                                                    phase1.data(), phase2.data(), rng.data(), m,
+                                                    rows, nullptr);
             } else {
-                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, run_mask, phase1.data(),
-                                                     phase2.data(), rng.data(), m, rows,
-                                                     r.stacks ? &stack_lanes : nullptr);
+                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, columns, run_mask,
+                                                     phase1.data(), phase2.data(), rng.data(), m,
+                                                     rows, r.stacks ? &stack_lanes : nullptr);
             }
         };
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
@@ -755,7 +772,7 @@ template <std::size_t W>
                                  b.out.data()};
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
-        lanes::filter<W, mode>(r.begin, r.end, run_mask, ic1.data(), ic2.data(),
+        lanes::filter<W, mode>(r.begin, r.end, columns, run_mask, ic1.data(), ic2.data(),
                                gain.data(), level, rows);
     };
     switch (first.filter.mode) {

@@ -158,6 +158,8 @@ class DorvEngine {
         bool all_sound = false;
         bool unfaded = false;
         std::uint32_t silent = 0;
+    std::uint32_t heard = 0;  // the voices that sounded on any sample of the stretch
+    std::array<double, entries> heard_out;  // their limiter inputs, side by side
         std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
@@ -223,6 +225,10 @@ class DorvEngine {
     };
     template <std::size_t W>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);
+    // The voices' limiters and their stereo sums at the output gain, through the final
+    // limiter: scratch_.limited.
+    void mix_voices(std::size_t len, double gain, const std::array<double, voice_count>& gain_left,
+                    const std::array<double, voice_count>& gain_right);
     // The limited sums of the stretch (scratch_.limited) as the output samples.
     void write_output(std::span<float> left, std::span<float> right) const;
     // The voice's note ends on the sample that follows its run (steal fade done or release ended).

@@ -279,6 +279,12 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         arp_.beat_position = beat;
         render_voices(rendered, len, c);
 
+        if (b.heard == 0) {
+            // No voice sounded: every sum is +0 and so is its limited value.
+            std::fill_n(out_left.begin() + static_cast<std::ptrdiff_t>(first), len, 0.0f);
+            std::fill_n(out_right.begin() + static_cast<std::ptrdiff_t>(first), len, 0.0f);
+            continue;
+        }
         mix_voices(len, gain, gain_left, gain_right);
         write_output(out_left.subspan(first, len), out_right.subspan(first, len));
     }
@@ -291,66 +297,72 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
     // A voice heard nowhere in the stretch adds +0 on every sample, which leaves a sum as it
     // is (a sum that starts at +0 never becomes -0; the gains are not negative): the limiters
     // and the sums run over the heard voices alone, in voice order.
-    if (b.heard == 0) {
-        // Every sum is +0 and so is its limited value (a NaN gain is written as 0 too).
-        std::fill(b.limited.begin(), b.limited.begin() + static_cast<std::ptrdiff_t>(2 * len),
-                  0.0);
-        return;
-    }
     std::array<std::uint8_t, voice_count> heard;
     std::size_t m = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if ((b.heard >> v) & 1u) heard[m++] = static_cast<std::uint8_t>(v);
     }
-    double* out = b.out.data();
-    if (m < voice_count) {
-        out = b.heard_out.data();
-        for (std::size_t k = 0; k < len; ++k) {
-            for (std::size_t j = 0; j < m; ++j)
-                out[k * m + j] = b.out[k * voice_count + heard[j]];
-        }
-    }
-    batch::tanh(out, len * m);
-    // With every voice heard the loop runs over all of them (a fixed count).
-    const auto sums_of = [&]<bool every>(auto term) __attribute__((always_inline)) {
-        const std::size_t n = every ? voice_count : m;
-        for (std::size_t k = 0; k < len; ++k) {
-            double sum_left = 0.0;
-            double sum_right = 0.0;
-            for (std::size_t j = 0; j < n; ++j) {
-                const std::size_t v = every ? j : heard[j];
-                const auto [left, right] =
-                    term(k * voice_count + v, out[k * n + j], gain_left[v], gain_right[v]);
-                sum_left += left;
-                sum_right += right;
-            }
-            b.limited[2 * k] = sum_left * gain;
-            b.limited[2 * k + 1] = sum_right * gain;
-        }
-    };
-    const auto sums = [&](auto term) __attribute__((always_inline)) {
+    const bool faded = !(b.all_sound && b.unfaded);
+    const bool marked = !b.all_sound;
+    std::array<double, stretch> sum_left{};
+    std::array<double, stretch> sum_right{};
+    // One voice's term of one sample's sum: without fades every fade factor is 1, and while
+    // every heard voice sounds throughout there are no marks; a voice that does not sound on
+    // the sample adds +0.
+    const auto sums = [&]<bool with_fade, bool with_marks>() __attribute__((always_inline)) {
+        const auto add = [](double& left, double& right, double y, double fade, std::int64_t on,
+                            double gl, double gr) __attribute__((always_inline)) {
+            const double term = with_fade ? fade * y : y;
+            left += !with_marks || on ? term * gl : 0.0;
+            right += !with_marks || on ? term * gr : 0.0;
+        };
         if (m == voice_count) {
-            sums_of.template operator()<true>(term);
-        } else {
-            sums_of.template operator()<false>(term);
+            // Every voice heard: in place, sample by sample, over a fixed count of voices.
+            batch::tanh(b.out.data(), len * voice_count);
+            for (std::size_t k = 0; k < len; ++k) {
+                double left = 0.0;
+                double right = 0.0;
+                for (std::size_t v = 0; v < voice_count; ++v) {
+                    const std::size_t e = k * voice_count + v;
+                    add(left, right, b.out[e], with_fade ? b.fade[e] : 1.0,
+                        with_marks ? b.sounds[e] : -1, gain_left[v], gain_right[v]);
+                }
+                sum_left[k] = left;
+                sum_right[k] = right;
+            }
+            return;
+        }
+        // Voice by voice, so that several samples' sums run side by side (each sample's sum still
+        // adds its voices in voice order).
+        const auto gather = [&](const auto& rows, auto& heard_rows) __attribute__((always_inline)) {
+            for (std::size_t j = 0; j < m; ++j) {
+                for (std::size_t k = 0; k < len; ++k)
+                    heard_rows[j * stretch + k] = rows[k * voice_count + heard[j]];
+            }
+        };
+        gather(b.out, b.heard_out);
+        if (with_fade) gather(b.fade, b.heard_fade);
+        if (with_marks) gather(b.sounds, b.heard_sounds);
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t at = j * stretch;
+            batch::tanh(b.heard_out.data() + at, len);
+            for (std::size_t k = 0; k < len; ++k)
+                add(sum_left[k], sum_right[k], b.heard_out[at + k],
+                    with_fade ? b.heard_fade[at + k] : 1.0,
+                    with_marks ? b.heard_sounds[at + k] : -1, gain_left[heard[j]],
+                    gain_right[heard[j]]);
         }
     };
-    if (b.all_sound && b.unfaded) {
-        // Every heard voice sounds on every sample at a fade factor of 1.
-        sums([](std::size_t, double y, double l, double r) __attribute__((always_inline)) {
-            return std::pair{y * l, y * r};
-        });
-    } else if (b.all_sound) {
-        sums([&](std::size_t e, double y, double l, double r) __attribute__((always_inline)) {
-            const double faded = b.fade[e] * y;
-            return std::pair{faded * l, faded * r};
-        });
+    if (!faded) {
+        sums.template operator()<false, false>();
+    } else if (!marked) {
+        sums.template operator()<true, false>();
     } else {
-        // A voice that does not sound on a sample adds +0.
-        sums([&](std::size_t e, double y, double l, double r) __attribute__((always_inline)) {
-            const double faded = b.fade[e] * y;
-            return b.sounds[e] ? std::pair{faded * l, faded * r} : std::pair{0.0, 0.0};
-        });
+        sums.template operator()<true, true>();
+    }
+    for (std::size_t k = 0; k < len; ++k) {
+        b.limited[2 * k] = sum_left[k] * gain;
+        b.limited[2 * k + 1] = sum_right[k] * gain;
     }
     batch::tanh(b.limited.data(), 2 * len);
 }
@@ -376,6 +388,9 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
         for (std::size_t v = 0; v < voice_count; ++v)
             scratch_.silent |= voices_[v].sounding() ? 0u : 1u << v;
     }
+    // No voice has sounded in the stretch so far, and none sounds now: nothing to render.
+    constexpr std::uint32_t every_voice = (1u << voice_count) - 1u;
+    if (scratch_.silent == every_voice && scratch_.heard == 0 && active_voices() == 0) return;
     for (std::size_t v = 0; v < voice_count; ++v) {
         const Voice& voice = voices_[v];
         const bool silent = (scratch_.silent & (1u << v)) != 0;

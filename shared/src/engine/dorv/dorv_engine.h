@@ -139,10 +139,8 @@ class DorvEngine {
         std::array<double, entries> a3;
         std::array<double, entries> k;
         std::array<double, entries> out;  // limiter input
-        std::array<double, entries> exponent;  // cutoff exponents (lane_cutoffs)
-        std::array<double, entries> g;         // tan of the cutoff (lane_cutoffs)
-        std::array<double, entries> left;      // the voices' terms of the stereo sums
-        std::array<double, entries> right;
+        std::array<double, entries> exponent;  // cutoff exponents of lane_cutoffs' voices
+        std::array<double, entries> g;         // tan of their cutoffs
         std::array<std::int64_t, entries> sounds;  // -1 where the voice sounds on the sample, else 0
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.
@@ -159,7 +157,11 @@ class DorvEngine {
         bool unfaded = false;
         std::uint32_t silent = 0;
     std::uint32_t heard = 0;  // the voices that sounded on any sample of the stretch
-    std::array<double, entries> heard_out;  // their limiter inputs, side by side
+    // Theirs, voice by voice (entry j x stretch + k for the j-th of them): the limiter inputs
+    // and outputs, the fade factors and the sounding marks.
+    std::array<double, entries> heard_out;
+    std::array<double, entries> heard_fade;
+    std::array<std::int64_t, entries> heard_sounds;
         std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
@@ -193,7 +195,7 @@ class DorvEngine {
     // With `cutoff_done` the coefficient rows are already written (lane_cutoffs).
     bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
                        const StretchControl& control, bool stacks, bool cutoff_done);
-    // The voices of the mask whose cutoff moves from sample to sample, all voices as lanes: the
+    // The voices of the mask, whose cutoff moves from sample to sample, side by side: the
     // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
     // their runs, written into the coefficient rows; each voice's filter keeps its last sample's.
     void lane_cutoffs(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
@@ -226,8 +228,9 @@ class DorvEngine {
     template <std::size_t W>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);
     // The voices' limiters and their stereo sums at the output gain, through the final
-    // limiter: scratch_.limited.
-    void mix_voices(std::size_t len, double gain, const std::array<double, voice_count>& gain_left,
+    // limiter: scratch_.limited. At least one voice was heard in the stretch.
+    void mix_voices(std::size_t len, double gain,
+                    const std::array<double, voice_count>& gain_left,
                     const std::array<double, voice_count>& gain_right);
     // The limited sums of the stretch (scratch_.limited) as the output samples.
     void write_output(std::span<float> left, std::span<float> right) const;

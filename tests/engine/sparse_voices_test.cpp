@@ -117,6 +117,13 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         {{74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91, 93}, {}, 3000},
         {{}, all, 2000},
         {{}, {70, 72, 74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91, 93}, 24000}};
+    // Four voices, one in each group of four slots; two more join in the lowest free slots.
+    const std::vector<std::uint8_t> spread_out = {41, 42, 43, 44, 46, 47, 48, 49, 51, 52, 53, 54};
+    const std::vector<Step> spread = {{all, {}, 3000},
+                                      {{}, spread_out, 12000},
+                                      {{60, 61}, {}, 6000},
+                                      {{}, all, 1000},
+                                      {{}, {60, 61}, 9000}};
     struct Case {
         const char* name;
         const EngineParams& params;
@@ -132,6 +139,9 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         {"high slots, default", plain, high, false, false, 0x4149dad467fc2f71ull},
         {"high slots, heavy", heavy, high, false, true, 0xfda4f788430c2a25ull},
         {"high slots, per-voice paths", own, high, false, true, 0x5cef78ea55c84a0eull},
+        {"spread slots, default", plain, spread, false, false, 0x33e26ee6dc3bdb85ull},
+        {"spread slots, heavy", heavy, spread, false, true, 0xdb51e4b10c073cf1ull},
+        {"spread slots, per-voice paths", own, spread, false, true, 0xb43c58298aab4dddull},
         // Keys up with the latch off: the arpeggio stops, then starts again from silence.
         {"arpeggio with pauses", arp, few, true, false, 0xc67fb4ecec469e7dull},
     };

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/dorv/batch_math.h"
@@ -688,16 +689,52 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
 
 
 // Inlined into each instruction-set version of filter_voices.
-template <std::size_t W>
+template <std::size_t W, bool gathered>
 [[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
                                                          const StretchControl& c) {
     StretchBuffers& b = scratch_;
+    // Gathered: the j-th voice of the mask in lane j, its rows copied there and its output rows
+    // copied back.
+    const std::size_t voices = static_cast<std::size_t>(std::popcount(r.mask));
+    std::array<std::size_t, voice_count> lanes_of;  // voice_count: the voice has no lane
+    for (std::size_t v = 0, j = 0; gathered && v < voice_count; ++v)
+        lanes_of[v] = (r.mask & (1u << v)) ? j++ : voice_count;
+    const auto lane = [&](std::size_t v) __attribute__((always_inline)) {
+        return gathered ? lanes_of[v] : v;
+    };
+    const std::uint32_t lane_mask = gathered ? (1u << voices) - 1u : r.mask;
+    const lanes::Columns columns = lanes::Columns::of<W>(lane_mask);
+    LaneGather& g = gather_;
+    const auto lane_rows = [&](const auto* from, auto* into) __attribute__((always_inline)) {
+        if (!gathered) return from;
+        for (std::size_t k = r.begin; k < r.end; ++k) {
+            for (std::size_t v = 0; v < voice_count; ++v) {
+                if (lane(v) < voice_count)
+                    into[k * voice_count + lane(v)] = from[k * voice_count + v];
+            }
+        }
+        return static_cast<const std::remove_pointer_t<decltype(into)>*>(into);
+    };
+    const auto lane_values = [&](const double* from, double* into) __attribute__((always_inline)) {
+        if (!gathered) return from;
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (lane(v) < voice_count) into[lane(v)] = from[v];
+        }
+        return static_cast<const double*>(into);
+    };
+    if (gathered && r.same) {
+        g.row.fill(0);
+        std::fill_n(g.row.begin(), voices, std::int64_t{-1});
+    }
     const lanes::RunMask run_mask =
-        r.same ? lanes::RunMask{r.row.data(), 0} : lanes::RunMask{r.running.data(), voice_count};
-    const lanes::Columns columns = lanes::Columns::of<W>(r.mask);
+        r.same ? lanes::RunMask{gathered ? g.row.data() : r.row.data(), 0}
+               : lanes::RunMask{lane_rows(r.running.data(), g.running.data()), voice_count};
+    double* const mix_rows = gathered ? g.mix.data() : b.mix.data();
     // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
     const Voice& first = voices_[r.first];
-    if (first.dcos.plain() || r.stacks) {
+    const bool mixing = first.dcos.plain() || r.stacks;
+    if (!mixing) lane_rows(b.mix.data(), g.mix.data());  // written by prepare_voice
+    if (mixing) {
         const EngineParams& p = first.params;
         const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
                                    p.noise_sh,        p.patch_target,    first.noise_level,
@@ -707,17 +744,20 @@ template <std::size_t W>
         const lanes::MixRows rows{c.lfo.data(),
                                   c.sample_hold.data(),
                                   c.external.data(),
-                                  r.steady ? b.steady_inc1.data() : b.inc1.data(),
-                                  r.steady ? b.steady_inc2.data() : b.inc2.data(),
+                                  r.steady ? lane_values(b.steady_inc1.data(), g.steady_inc1.data())
+                                           : lane_rows(b.inc1.data(), g.inc1.data()),
+                                  r.steady ? lane_values(b.steady_inc2.data(), g.steady_inc2.data())
+                                           : lane_rows(b.inc2.data(), g.inc2.data()),
                                   r.steady ? 0 : voice_count,
-                                  b.mix.data()};
+                                  mix_rows};
         std::array<double, voice_count> phase1{};
         std::array<double, voice_count> phase2{};
         std::array<std::uint32_t, voice_count> rng{};
         for (std::size_t v = 0; v < voice_count; ++v) {
-            phase1[v] = voices_[v].dcos.dco1.phase;
-            phase2[v] = voices_[v].dcos.dco2.phase;
-            rng[v] = voices_[v].noise_rng;
+            if (lane(v) == voice_count) continue;
+            phase1[lane(v)] = voices_[v].dcos.dco1.phase;
+            phase2[lane(v)] = voices_[v].dcos.dco2.phase;
+            rng[lane(v)] = voices_[v].noise_rng;
         }
         // The stacks of all voices, slot by slot (only with r.stacks).
         lanes::StackLanes stack_lanes;
@@ -726,10 +766,11 @@ template <std::size_t W>
             for (std::size_t i = 0; i < SawStack::lanes; ++i) {
                 stack_lanes.weight[i] = model.weight[i];
                 for (std::size_t v = 0; v < voice_count; ++v) {
+                    if (lane(v) == voice_count) continue;
                     const SawStack& own = voices_[v].dcos.stack;
-                    stack_lanes.phase[i][v] = own.phase[i];
-                    stack_lanes.increment[i][v] = own.increment[i];
-                    stack_lanes.inverse[i][v] = own.inverse_increment[i];
+                    stack_lanes.phase[i][lane(v)] = own.phase[i];
+                    stack_lanes.increment[i][lane(v)] = own.increment[i];
+                    stack_lanes.inverse[i][lane(v)] = own.inverse_increment[i];
                 }
             }
             stack_lanes.scale = first.dcos.scale;
@@ -760,12 +801,12 @@ template <std::size_t W>
         }
         for (std::size_t v = 0; v < voice_count; ++v) {
             if (!(r.mask & (1u << v))) continue;
-            voices_[v].dcos.dco1.phase = phase1[v];
-            voices_[v].dcos.dco2.phase = phase2[v];
-            voices_[v].noise_rng = rng[v];
+            voices_[v].dcos.dco1.phase = phase1[lane(v)];
+            voices_[v].dcos.dco2.phase = phase2[lane(v)];
+            voices_[v].noise_rng = rng[lane(v)];
             if (!r.stacks) continue;
             for (std::size_t i = 0; i < SawStack::lanes; ++i)
-                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][v];
+                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][lane(v)];
         }
     }
 
@@ -773,22 +814,29 @@ template <std::size_t W>
     std::array<double, voice_count> ic2{};
     std::array<double, voice_count> gain{};
     for (std::size_t v = 0; v < voice_count; ++v) {
-        ic1[v] = voices_[v].filter.ic1eq;
-        ic2[v] = voices_[v].filter.ic2eq;
-        gain[v] = voices_[v].velocity_gain;
+        if (lane(v) == voice_count) continue;
+        ic1[lane(v)] = voices_[v].filter.ic1eq;
+        ic2[lane(v)] = voices_[v].filter.ic2eq;
+        gain[lane(v)] = voices_[v].velocity_gain;
     }
-    const lanes::FilterRows rows{b.mix.data(),
-                                 r.steady ? b.steady_a1.data() : b.a1.data(),
-                                 r.steady ? b.steady_a2.data() : b.a2.data(),
-                                 r.steady ? b.steady_a3.data() : b.a3.data(),
-                                 r.steady ? b.steady_k.data() : b.k.data(),
-                                 r.steady ? 0 : voice_count,
-                                 b.vca.data(),
-                                 b.out.data()};
+    const auto coefficients = [&](const auto& steady, const auto& per_sample, auto& steady_into,
+                                  auto& per_sample_into) __attribute__((always_inline)) {
+        return r.steady ? lane_values(steady.data(), steady_into.data())
+                        : lane_rows(per_sample.data(), per_sample_into.data());
+    };
+    lane_rows(b.out.data(), g.out.data());  // lanes that do not run keep their output
+    const lanes::FilterRows filter_rows{mix_rows,
+                                        coefficients(b.steady_a1, b.a1, g.steady_a1, g.a1),
+                                        coefficients(b.steady_a2, b.a2, g.steady_a2, g.a2),
+                                        coefficients(b.steady_a3, b.a3, g.steady_a3, g.a3),
+                                        coefficients(b.steady_k, b.k, g.steady_k, g.k),
+                                        r.steady ? 0 : voice_count,
+                                        lane_rows(b.vca.data(), g.vca.data()),
+                                        gathered ? g.out.data() : b.out.data()};
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
         lanes::filter<W, mode>(r.begin, r.end, columns, run_mask, ic1.data(), ic2.data(),
-                               gain.data(), level, rows);
+                               gain.data(), level, filter_rows);
     };
     switch (first.filter.mode) {
         case VoiceFilter::band_pass:
@@ -806,8 +854,11 @@ template <std::size_t W>
     }
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(r.mask & (1u << v))) continue;
-        voices_[v].filter.ic1eq = ic1[v];
-        voices_[v].filter.ic2eq = ic2[v];
+        voices_[v].filter.ic1eq = ic1[lane(v)];
+        voices_[v].filter.ic2eq = ic2[lane(v)];
+        if (!gathered) continue;
+        for (std::size_t k = r.begin; k < r.end; ++k)
+            b.out[k * voice_count + v] = g.out[k * voice_count + lane(v)];
     }
 }
 
@@ -856,15 +907,24 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             }
         }
     }
+    // Voices spread over more vectors than they fill run gathered.
+    const auto run = [&]<std::size_t W>() __attribute__((always_inline)) {
+        const auto voices = static_cast<std::size_t>(std::popcount(mask));
+        if (lanes::Columns::of<W>(mask).n > (voices + W - 1) / W) {
+            run_lanes<W, true>(r, c);
+        } else {
+            run_lanes<W, false>(r, c);
+        }
+    };
     switch (lane_width()) {
         case 8:
-            run_lanes<8>(r, c);
+            run.template operator()<8>();
             break;
         case 4:
-            run_lanes<4>(r, c);
+            run.template operator()<4>();
             break;
         default:
-            run_lanes<2>(r, c);
+            run.template operator()<2>();
             break;
     }
 }

@@ -127,10 +127,9 @@ class DorvEngine {
     // Sample-major rows (entry k x voice_count + v) for the parts that run over all voices at
     // once; the per-voice parts write their samples into them.
     static constexpr std::size_t entries = stretch * voice_count;
-    struct StretchBuffers {
-        std::array<double, entries> fade;  // steal fade factor
+    // The rows the lane stages (run_lanes) read and write.
+    struct LaneRows {
         std::array<double, entries> vca;   // VCA envelope value
-        std::array<double, entries> ctrl;  // control envelope value
         std::array<double, entries> inc1;  // DCO increments (the DCOs of all voices side by side)
         std::array<double, entries> inc2;
         std::array<double, entries> mix;  // filter input
@@ -139,9 +138,6 @@ class DorvEngine {
         std::array<double, entries> a3;
         std::array<double, entries> k;
         std::array<double, entries> out;  // limiter input
-        std::array<double, entries> exponent;  // cutoff exponents of lane_cutoffs' voices
-        std::array<double, entries> g;         // tan of their cutoffs
-        std::array<std::int64_t, entries> sounds;  // -1 where the voice sounds on the sample, else 0
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.
         std::array<double, voice_count> steady_inc1;
@@ -150,18 +146,25 @@ class DorvEngine {
         std::array<double, voice_count> steady_a2;
         std::array<double, voice_count> steady_a3;
         std::array<double, voice_count> steady_k;
+    };
+    struct StretchBuffers : LaneRows {
+        std::array<double, entries> fade;  // steal fade factor
+        std::array<double, entries> ctrl;  // control envelope value
+        std::array<double, entries> exponent;  // cutoff exponents of lane_cutoffs' voices
+        std::array<double, entries> g;         // tan of their cutoffs
+        std::array<std::int64_t, entries> sounds;  // -1 where the voice sounds on the sample, else 0
         std::array<double, 2 * stretch> limited;  // left and right, interleaved
         // Every voice sounded through the whole stretch so far, or (those in `silent`) through
         // none of it; and none of them faded for a steal.
         bool all_sound = false;
         bool unfaded = false;
         std::uint32_t silent = 0;
-    std::uint32_t heard = 0;  // the voices that sounded on any sample of the stretch
-    // Theirs, voice by voice (entry j x stretch + k for the j-th of them): the limiter inputs
-    // and outputs, the fade factors and the sounding marks.
-    std::array<double, entries> heard_out;
-    std::array<double, entries> heard_fade;
-    std::array<std::int64_t, entries> heard_sounds;
+        std::uint32_t heard = 0;  // the voices that sounded on any sample of the stretch
+        // Theirs, voice by voice (entry j x stretch + k for the j-th of them): the limiter
+        // inputs and outputs, the fade factors and the sounding marks.
+        std::array<double, entries> heard_out;
+        std::array<double, entries> heard_fade;
+        std::array<std::int64_t, entries> heard_sounds;
         std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
@@ -225,7 +228,12 @@ class DorvEngine {
         bool steady = false;
         bool stacks = false;
     };
-    template <std::size_t W>
+    // The rows of run_lanes' voices when they run gathered (lane j for the j-th voice).
+    struct LaneGather : LaneRows {
+        std::array<std::int64_t, entries> running;
+        std::array<std::int64_t, voice_count> row;
+    };
+    template <std::size_t W, bool gathered>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);
     // The voices' limiters and their stereo sums at the output gain, through the final
     // limiter: scratch_.limited. At least one voice was heard in the stretch.
@@ -254,6 +262,7 @@ class DorvEngine {
     double sh_value_ = 0.0;
     StretchControl control_;  // work space of process_block only
     StretchBuffers scratch_{};
+    LaneGather gather_{};
 };
 
 }  // namespace dorv

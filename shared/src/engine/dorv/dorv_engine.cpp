@@ -9,6 +9,7 @@
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/lane_dispatch.h"
+#include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/voice_lanes.h"
 
@@ -653,24 +654,10 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
             const double noise =
                 p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
-            const double external = c.external[j];
-            double ext = 0.0;
-            switch (p.patch_target) {
-                case 1:
-                    d.d1 = external;
-                    break;
-                case 2:
-                    d.d2 = external;
-                    break;
-                default:
-                    ext = external;
-                    break;
-            }
-            double mix = voice.noise_level * noise +
-                         (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) +
-                         voice.ext_level * ext;
             const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
-            if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+            const double mix =
+                patch_mix(p.patch_target, d.d1, d.d2, c.external[j], voice.noise_level * noise,
+                          voice.osc1_level, voice.osc2_level, voice.ext_level, ring);
             b.mix[e] = mix;
         }
         if (t < due && todo[t] == j) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/dorv/oscillator.h"
+#include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/saw_stack.h"
 #include "engine/dorv/voice_filter.h"
@@ -235,8 +236,10 @@ struct MixSettings {
     // No stacks, no band-limited edges, no noise in the mix, the patch input on the external
     // path and no ring modulation: the mixer is the sum of the levels alone.
     bool plain_mix(bool stacks) const {
-        return !stacks && !anti_alias && noise_level == 0.0 && patch_target != 1 &&
-               patch_target != 2 && !(ring_mod > 0.0) && ring_mod_lfo == 0.0;
+        return !stacks && !anti_alias && noise_level == 0.0 &&
+               patch_target != EngineParams::patch_replaces_dco1 &&
+               patch_target != EngineParams::patch_replaces_dco2 && !(ring_mod > 0.0) &&
+               ring_mod_lfo == 0.0;
     }
 };
 
@@ -343,21 +346,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
     } else if (m.noise_level != 0.0) {
         noise_term = m.noise_level * (D{} + r.sample_hold[k]);
     }
-    D ext{};
-    switch (m.patch_target) {
-        case 1:
-            d1 = in;
-            break;
-        case 2:
-            d2 = in;
-            break;
-        default:
-            ext = in;
-            break;
-    }
-    D sum = noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * ext;
-    if (ring > 0.0) sum = d1 * d2 * ring + (1.0 - ring) * sum;
-    store(r.mix + e, sum);
+    store(r.mix + e, patch_mix<D>(m.patch_target, d1, d2, in, noise_term, m.osc1_level,
+                                  m.osc2_level, m.ext_level, ring));
 }
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time

@@ -306,8 +306,8 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
     }
     const bool faded = !(b.all_sound && b.unfaded);
     const bool marked = !b.all_sound;
-    std::array<double, stretch> sum_left{};
-    std::array<double, stretch> sum_right{};
+    std::array<double, stretch> sum_left;
+    std::array<double, stretch> sum_right;
     // One voice's term of one sample's sum: without fades every fade factor is 1, and while
     // every heard voice sounds throughout there are no marks; a voice that does not sound on
     // the sample adds +0.
@@ -342,6 +342,8 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
                     heard_rows[j * stretch + k] = rows[k * voice_count + heard[j]];
             }
         };
+        std::fill_n(sum_left.begin(), len, 0.0);
+        std::fill_n(sum_right.begin(), len, 0.0);
         gather(b.out, b.heard_out);
         if (with_fade) gather(b.fade, b.heard_fade);
         if (with_marks) gather(b.sounds, b.heard_sounds);

@@ -205,83 +205,17 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
 
     std::array<double, voice_count> gain_left;
     std::array<double, voice_count> gain_right;
-    const double pan = clamp_low_first(params_.pan, -1.0, 1.0);
-    const double spread = clamp01(params_.spread);
-    if (pan == 0.0 && spread == 0.0) {
-        gain_left.fill(1.0);
-        gain_right.fill(1.0);
-    } else {
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            const double a =
-                (clamp_low_first(voice_pan_[v] * spread + pan, -1.0, 1.0) + 1.0) * quarter_pi;
-            gain_left[v] = std::cos(a) * sqrt2;
-            gain_right[v] = std::sin(a) * sqrt2;
-        }
-    }
+    stereo_gains(gain_left, gain_right);
     const double sh_increment = clamp01(params_.control_rate / sample_rate_);
 
     // Nothing within a sample depends on the voice limiters or the final limiter, so both run
     // once per stretch of samples over all of their inputs, with the widest vectors.
-    StretchControl& c = control_;
-    StretchBuffers& b = scratch_;
     for (std::size_t first = 0; first < n; first += stretch) {
         const std::size_t len = std::min(stretch, n - first);
-        // The control path of the stretch: the shared values (none of them depends on the
-        // notes), then the arpeggiator's clock. The voices render up to each sample on which the
-        // arpeggiator starts or ends a note, so that the note takes effect on that sample.
-        // The control oscillator, the sample-and-hold and the arpeggiator's clock are each a
-        // chain from sample to sample: in one loop they overlap.
-        double sh_phase = sh_phase_;
-        double sh_value = sh_value_;
-        const auto sample_hold = [&](std::size_t k) __attribute__((always_inline)) {
-            sh_phase += sh_increment;
-            if (sh_phase >= 1.0) {
-                sh_phase -= std::floor(sh_phase);
-                sh_value = white_noise(noise_rng_);
-            }
-            c.sample_hold[k] = sh_value;
-        };
-        // The arpeggiator's clock advances by the same amount on every sample, whatever tick()
-        // does: the beat position of each sample is known before the ticks.
-        double beat = arp_.beat_position;
-        lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
-            sample_hold(k);
-            c.beat[k] = beat;
-            beat += beats_per_sample;  // Arpeggiator::advance
-        });
-        sh_phase_ = sh_phase;
-        sh_value_ = sh_value;
-        if (in_left.size() <= first && in_right.size() <= first) {
-            c.external.fill(0.0);  // no patch input in this stretch
-        } else {
-            for (std::size_t k = 0; k < len; ++k) {
-                // A non-finite input sample would stay in the voice filters for good: it reads
-                // as 0.
-                const std::size_t i = first + k;
-                const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
-                const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-                c.external[k] = (left + right) * 0.5;
-            }
-        }
-        b.all_sound = true;
-        b.unfaded = true;
-        b.heard = 0;
-        std::size_t rendered = 0;
-        for (std::size_t k = arp_.next_due(c.beat.data(), 0, len); k < len;
-             k = arp_.next_due(c.beat.data(), k + 1, len)) {
-            arp_.beat_position = c.beat[k];
-            const ArpTick tick = arp_.tick();
-            if (tick.release || tick.start) {
-                render_voices(rendered, k, c);
-                rendered = k;
-                release_matching(tick.release);
-                if (tick.start) voice_note_on(*tick.start, tick.velocity);
-            }
-        }
-        arp_.beat_position = beat;
-        render_voices(rendered, len, c);
-
-        if (b.heard == 0) {
+        const double beat_after = run_control(first, len, in_left, in_right, beats_per_sample,
+                                              sh_increment);
+        render_stretch(len, beat_after);
+        if (scratch_.heard == 0) {
             // No voice sounded: every sum is +0 and so is its limited value.
             std::fill_n(out_left.begin() + static_cast<std::ptrdiff_t>(first), len, 0.0f);
             std::fill_n(out_right.begin() + static_cast<std::ptrdiff_t>(first), len, 0.0f);
@@ -290,6 +224,88 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
         mix_voices(len, gain, gain_left, gain_right);
         write_output(out_left.subspan(first, len), out_right.subspan(first, len));
     }
+}
+
+void DorvEngine::stereo_gains(std::array<double, voice_count>& left,
+                              std::array<double, voice_count>& right) const {
+    const double pan = clamp_low_first(params_.pan, -1.0, 1.0);
+    const double spread = clamp01(params_.spread);
+    if (pan == 0.0 && spread == 0.0) {
+        left.fill(1.0);
+        right.fill(1.0);
+        return;
+    }
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        const double a =
+            (clamp_low_first(voice_pan_[v] * spread + pan, -1.0, 1.0) + 1.0) * quarter_pi;
+        left[v] = std::cos(a) * sqrt2;
+        right[v] = std::sin(a) * sqrt2;
+    }
+}
+
+DORV_CLONES double DorvEngine::run_control(std::size_t first, std::size_t len,
+                                           std::span<const float> in_left,
+                                           std::span<const float> in_right,
+                                           double beats_per_sample, double sh_increment) {
+    StretchControl& c = control_;
+    // The control oscillator, the sample-and-hold and the arpeggiator's clock are each a chain
+    // from sample to sample: in one loop they overlap.
+    double sh_phase = sh_phase_;
+    double sh_value = sh_value_;
+    const auto sample_hold = [&](std::size_t k) __attribute__((always_inline)) {
+        sh_phase += sh_increment;
+        if (sh_phase >= 1.0) {
+            sh_phase -= std::floor(sh_phase);
+            sh_value = white_noise(noise_rng_);
+        }
+        c.sample_hold[k] = sh_value;
+    };
+    // The arpeggiator's clock advances by the same amount on every sample, whatever tick()
+    // does: the beat position of each sample is known before the ticks.
+    double beat = arp_.beat_position;
+    lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
+        sample_hold(k);
+        c.beat[k] = beat;
+        beat += beats_per_sample;  // Arpeggiator::advance
+    });
+    sh_phase_ = sh_phase;
+    sh_value_ = sh_value;
+    if (in_left.size() <= first && in_right.size() <= first) {
+        c.external.fill(0.0);  // no patch input in this stretch
+    } else {
+        for (std::size_t k = 0; k < len; ++k) {
+            // A non-finite input sample would stay in the voice filters for good: it reads as 0.
+            const std::size_t i = first + k;
+            const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
+            const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
+            c.external[k] = (left + right) * 0.5;
+        }
+    }
+    return beat;
+}
+
+void DorvEngine::render_stretch(std::size_t len, double beat_after) {
+    const StretchControl& c = control_;
+    StretchBuffers& b = scratch_;
+    b.all_sound = true;
+    b.unfaded = true;
+    b.heard = 0;
+    // The voices render up to each sample on which the arpeggiator starts or ends a note, so
+    // that the note takes effect on that sample.
+    std::size_t rendered = 0;
+    for (std::size_t k = arp_.next_due(c.beat.data(), 0, len); k < len;
+         k = arp_.next_due(c.beat.data(), k + 1, len)) {
+        arp_.beat_position = c.beat[k];
+        const ArpTick tick = arp_.tick();
+        if (tick.release || tick.start) {
+            render_voices(rendered, k, c);
+            rendered = k;
+            release_matching(tick.release);
+            if (tick.start) voice_note_on(*tick.start, tick.velocity);
+        }
+    }
+    arp_.beat_position = beat_after;
+    render_voices(rendered, len, c);
 }
 
 DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,

@@ -175,6 +175,16 @@ class DorvEngine {
         std::array<std::size_t, voice_count> stop{};
         std::array<Ending, voice_count> ending{};
     };
+    // The stages of a call, stretch by stretch: the stereo gains of the call; the control path
+    // of the stretch (control oscillator, sample-and-hold, the arpeggiator's beat of each sample,
+    // the patch input), which returns the beat after it; the voices with the arpeggiator's
+    // ticks; then their limiters and sums (mix_voices) and the output (write_output).
+    void stereo_gains(std::array<double, voice_count>& left,
+                      std::array<double, voice_count>& right) const;
+    double run_control(std::size_t first, std::size_t len, std::span<const float> in_left,
+                       std::span<const float> in_right, double beats_per_sample,
+                       double sh_increment);
+    void render_stretch(std::size_t len, double beat_after);
     // Renders samples begin..end-1 of the stretch for every sounding voice.
     void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
     // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end

@@ -119,41 +119,44 @@ class DorvEngine {
     // of the whole stretch run together.
     static constexpr std::size_t stretch = 64;
     struct StretchControl {
-        std::array<double, stretch> lfo;
-        std::array<double, stretch> sample_hold;
-        std::array<double, stretch> external;
-        std::array<double, stretch> beat;  // the arpeggiator's beat position
+        alignas(64) std::array<double, stretch> lfo;
+        alignas(64) std::array<double, stretch> sample_hold;
+        alignas(64) std::array<double, stretch> external;
+        alignas(64) std::array<double, stretch> beat;  // the arpeggiator's beat position
     };
     // Sample-major rows (entry k x voice_count + v) for the parts that run over all voices at
     // once; the per-voice parts write their samples into them.
     static constexpr std::size_t entries = stretch * voice_count;
     // The rows the lane stages (run_lanes) read and write.
     struct LaneRows {
-        std::array<double, entries> vca;   // VCA envelope value
-        std::array<double, entries> inc1;  // DCO increments (the DCOs of all voices side by side)
-        std::array<double, entries> inc2;
-        std::array<double, entries> mix;  // filter input
-        std::array<double, entries> a1;   // filter coefficients
-        std::array<double, entries> a2;
-        std::array<double, entries> a3;
-        std::array<double, entries> k;
-        std::array<double, entries> out;  // limiter input
+        alignas(64) std::array<double, entries> vca;   // VCA envelope value
+        // DCO increments (the DCOs of all voices side by side)
+        alignas(64) std::array<double, entries> inc1;
+        alignas(64) std::array<double, entries> inc2;
+        alignas(64) std::array<double, entries> mix;  // filter input
+        alignas(64) std::array<double, entries> a1;   // filter coefficients
+        alignas(64) std::array<double, entries> a2;
+        alignas(64) std::array<double, entries> a3;
+        alignas(64) std::array<double, entries> k;
+        alignas(64) std::array<double, entries> out;  // limiter input
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.
-        std::array<double, voice_count> steady_inc1;
-        std::array<double, voice_count> steady_inc2;
-        std::array<double, voice_count> steady_a1;
-        std::array<double, voice_count> steady_a2;
-        std::array<double, voice_count> steady_a3;
-        std::array<double, voice_count> steady_k;
+        alignas(64) std::array<double, voice_count> steady_inc1;
+        alignas(64) std::array<double, voice_count> steady_inc2;
+        alignas(64) std::array<double, voice_count> steady_a1;
+        alignas(64) std::array<double, voice_count> steady_a2;
+        alignas(64) std::array<double, voice_count> steady_a3;
+        alignas(64) std::array<double, voice_count> steady_k;
     };
     struct StretchBuffers : LaneRows {
-        std::array<double, entries> fade;  // steal fade factor
-        std::array<double, entries> ctrl;  // control envelope value
-        std::array<double, entries> exponent;  // cutoff exponents of lane_cutoffs' voices
-        std::array<double, entries> g;         // tan of their cutoffs
-        std::array<std::int64_t, entries> sounds;  // -1 where the voice sounds on the sample, else 0
-        std::array<double, 2 * stretch> limited;  // left and right, interleaved
+        alignas(64) std::array<double, entries> fade;  // steal fade factor
+        alignas(64) std::array<double, entries> ctrl;  // control envelope value
+        // The cutoff exponents of lane_cutoffs' voices and the tan of their cutoffs.
+        alignas(64) std::array<double, entries> exponent;
+        alignas(64) std::array<double, entries> g;
+        // -1 where the voice sounds on the sample, else 0
+        alignas(64) std::array<std::int64_t, entries> sounds;
+        alignas(64) std::array<double, 2 * stretch> limited;  // left and right, interleaved
         // Every voice sounded through the whole stretch so far, or (those in `silent`) through
         // none of it; and none of them faded for a steal.
         bool all_sound = false;
@@ -162,18 +165,18 @@ class DorvEngine {
         std::uint32_t heard = 0;  // the voices that sounded on any sample of the stretch
         // Theirs, voice by voice (entry j x stretch + k for the j-th of them): the limiter
         // inputs and outputs, the fade factors and the sounding marks.
-        std::array<double, entries> heard_out;
-        std::array<double, entries> heard_fade;
-        std::array<std::int64_t, entries> heard_sounds;
-        std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
+        alignas(64) std::array<double, entries> heard_out;
+        alignas(64) std::array<double, entries> heard_fade;
+        alignas(64) std::array<std::int64_t, entries> heard_sounds;
+        alignas(64) std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
     // its waiting note on sample `stop` when `ending` says so.
     enum class Ending : std::uint8_t { none, fade_done, envelope_done };
     struct VoiceRuns {
-        std::array<std::size_t, voice_count> from{};
-        std::array<std::size_t, voice_count> stop{};
-        std::array<Ending, voice_count> ending{};
+        alignas(64) std::array<std::size_t, voice_count> from{};
+        alignas(64) std::array<std::size_t, voice_count> stop{};
+        alignas(64) std::array<Ending, voice_count> ending{};
     };
     // The stages of a call, stretch by stretch: the stereo gains of the call; the control path
     // of the stretch (control oscillator, sample-and-hold, the arpeggiator's beat of each sample,
@@ -240,8 +243,8 @@ class DorvEngine {
     };
     // The rows of run_lanes' voices when they run gathered (lane j for the j-th voice).
     struct LaneGather : LaneRows {
-        std::array<std::int64_t, entries> running;
-        std::array<std::int64_t, voice_count> row;
+        alignas(64) std::array<std::int64_t, entries> running;
+        alignas(64) std::array<std::int64_t, voice_count> row;
     };
     template <std::size_t W, bool gathered>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);

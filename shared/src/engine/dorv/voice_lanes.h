@@ -67,13 +67,19 @@ struct Columns {
         }
         return c;
     }
-    // f.template operator()<N>(first) for the columns at[first..first+N-1], N = 2 or 1.
-    template <typename F>
+    // f.template operator()<N>(first, step) for N = 2 or 1 columns at first, first + step. With
+    // every column running the offsets are the loop's own (constants to the compiler).
+    template <std::size_t W, typename F>
     [[gnu::always_inline]] void each(F&& f) const {
+        if (n == count / W) {
+            for (std::size_t c = 0; c < count; c += 2 * W)
+                f.template operator()<2>(c, W);
+            return;
+        }
         std::size_t i = 0;
         for (; i + 1 < n; i += 2)
-            f.template operator()<2>(at + i);
-        if (i < n) f.template operator()<1>(at + i);
+            f.template operator()<2>(at[i], at[i + 1] - at[i]);
+        if (i < n) f.template operator()<1>(at[i], std::size_t{0});
     }
 };
 
@@ -148,27 +154,29 @@ template <std::size_t W>
                                                  EnvelopeLanes& b, double* rows_a,
                                                  double* rows_b) {
     using D = typename Pack<W>::D;
-    columns.each([&]<std::size_t N>(const std::size_t* at) __attribute__((always_inline)) {
+    columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
+                                  __attribute__((always_inline)) {
+        const auto at = [&](std::size_t j) { return first + j * step; };
         D la[N], lb[N], ta[N], tb[N], ca[N], cb[N];
         for (std::size_t j = 0; j < N; ++j) {
-            la[j] = load<D>(a.level + at[j]);
-            lb[j] = load<D>(b.level + at[j]);
-            ta[j] = load<D>(a.target + at[j]);
-            tb[j] = load<D>(b.target + at[j]);
-            ca[j] = load<D>(a.coef + at[j]);
-            cb[j] = load<D>(b.coef + at[j]);
+            la[j] = load<D>(a.level + at(j));
+            lb[j] = load<D>(b.level + at(j));
+            ta[j] = load<D>(a.target + at(j));
+            tb[j] = load<D>(b.target + at(j));
+            ca[j] = load<D>(a.coef + at(j));
+            cb[j] = load<D>(b.coef + at(j));
         }
         for (std::size_t k = begin; k < end; ++k) {
             for (std::size_t j = 0; j < N; ++j) {
                 la[j] = la[j] + (ta[j] - la[j]) * ca[j];
                 lb[j] = lb[j] + (tb[j] - lb[j]) * cb[j];
-                store(rows_a + k * count + at[j], la[j]);
-                store(rows_b + k * count + at[j], lb[j]);
+                store(rows_a + k * count + at(j), la[j]);
+                store(rows_b + k * count + at(j), lb[j]);
             }
         }
         for (std::size_t j = 0; j < N; ++j) {
-            store(a.level + at[j], la[j]);
-            store(b.level + at[j], lb[j]);
+            store(a.level + at(j), la[j]);
+            store(b.level + at(j), lb[j]);
         }
     });
 }
@@ -361,13 +369,15 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
                                        StackLanes* stacks = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
-    columns.each([&]<std::size_t N>(const std::size_t* at) __attribute__((always_inline)) {
+    columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
+                                  __attribute__((always_inline)) {
+        const auto at = [&](std::size_t j) { return first + j * step; };
         D p1[N], p2[N];
         U rc[N];
         for (std::size_t j = 0; j < N; ++j) {
-            p1[j] = load<D>(phase1 + at[j]);
-            p2[j] = load<D>(phase2 + at[j]);
-            rc[j] = load<U>(rng + at[j]);
+            p1[j] = load<D>(phase1 + at(j));
+            p2[j] = load<D>(phase2 + at(j));
+            rc[j] = load<U>(rng + at(j));
         }
         for (std::size_t k = begin; k < end; ++k) {
             const double ring =
@@ -376,19 +386,19 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
                                         1.0);
             const D in = D{} + r.external[k];
             for (std::size_t j = 0; j < N; ++j)
-                mix_sample<W, shape1, shape2, plain>(k, at[j], running, p1[j], p2[j], rc[j], m, r,
+                mix_sample<W, shape1, shape2, plain>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
                                                      stacks, in, ring);
         }
         for (std::size_t j = 0; j < N; ++j) {
             if (m.noise_later) {
                 using M = typename Pack<W>::M;
-                rc[j] = __builtin_convertvector(running.at<W>(begin, at[j]), M)
+                rc[j] = __builtin_convertvector(running.at<W>(begin, at(j)), M)
                             ? noise_steps<W>(rc[j], end - begin)
                             : rc[j];
             }
-            store(phase1 + at[j], p1[j]);
-            store(phase2 + at[j], p2[j]);
-            store(rng + at[j], rc[j]);
+            store(phase1 + at(j), p1[j]);
+            store(phase2 + at(j), p2[j]);
+            store(rng + at(j), rc[j]);
         }
     });
 }
@@ -443,23 +453,25 @@ template <std::size_t W, VoiceFilter::Mode mode>
                                           double* ic2, const double* gain, double level,
                                           const FilterRows& r) {
     using D = typename Pack<W>::D;
-    columns.each([&]<std::size_t N>(const std::size_t* at) __attribute__((always_inline)) {
+    columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
+                                  __attribute__((always_inline)) {
+        const auto at = [&](std::size_t j) { return first + j * step; };
         D s1[N], s2[N], g[N];
         for (std::size_t j = 0; j < N; ++j) {
-            s1[j] = load<D>(ic1 + at[j]);
-            s2[j] = load<D>(ic2 + at[j]);
-            g[j] = load<D>(gain + at[j]);
+            s1[j] = load<D>(ic1 + at(j));
+            s2[j] = load<D>(ic2 + at(j));
+            g[j] = load<D>(gain + at(j));
         }
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t e = k * count;
             const std::size_t x = k * r.stride;
             for (std::size_t j = 0; j < N; ++j)
-                filter_sample<W, mode>(r, e + at[j], x + at[j], running.at<W>(k, at[j]), s1[j],
+                filter_sample<W, mode>(r, e + at(j), x + at(j), running.at<W>(k, at(j)), s1[j],
                                        s2[j], g[j], level);
         }
         for (std::size_t j = 0; j < N; ++j) {
-            store(ic1 + at[j], s1[j]);
-            store(ic2 + at[j], s2[j]);
+            store(ic1 + at(j), s1[j]);
+            store(ic2 + at(j), s2[j]);
         }
     });
 }

@@ -1,5 +1,5 @@
 // Throughput of the dorv engine: 10 s of audio at 48 kHz rendered in 512-sample blocks (64 in
-// BM_default_64).
+// BM_default_64); BM_*_held sweep the number of held notes.
 // realtime_factor = seconds of audio per second of processing; ns_per_voice_sample = processing
 // time per sounding voice and sample.
 #include <benchmark/benchmark.h>
@@ -48,7 +48,7 @@ EngineParams arp_patch() {
 }
 
 void run(benchmark::State& state, const EngineParams& params, bool arpeggio,
-         std::size_t block = 512) {
+         std::size_t block = 512, int held = 16) {
     const std::size_t blocks = seconds * static_cast<std::size_t>(rate) / block;
     std::vector<float> left(block), right(block);
     double voice_samples = 0.0;
@@ -62,7 +62,7 @@ void run(benchmark::State& state, const EngineParams& params, bool arpeggio,
             for (std::uint8_t n : chord)
                 engine.arp_note_on(n, 0.8);
         } else {
-            for (int n = 0; n < 16; ++n)
+            for (int n = 0; n < held; ++n)
                 engine.voice_note_on(static_cast<std::uint8_t>(36 + 3 * n), 0.8);
         }
         for (std::size_t b = 0; b < blocks; ++b) {
@@ -95,10 +95,34 @@ void BM_arp(benchmark::State& state) {
     run(state, arp_patch(), true);
 }
 
+// What players do: 0, 1, 4, 8 and 16 held notes (the cost should follow what sounds).
+void BM_default_held(benchmark::State& state) {
+    run(state, EngineParams{}, false, 512, static_cast<int>(state.range(0)));
+}
+void BM_heavy_held(benchmark::State& state) {
+    run(state, heavy_patch(), false, 512, static_cast<int>(state.range(0)));
+}
+
 BENCHMARK(BM_default)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_default_64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_arp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_default_held)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_heavy_held)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

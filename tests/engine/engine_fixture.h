@@ -9,6 +9,26 @@
 
 namespace dorv::test {
 
+// Everything that costs on: super saw, noise, ring modulation, a resonant filter under both
+// modulations, band-limited edges.
+inline EngineParams heavy_patch() {
+    EngineParams p;
+    p.osc1_level = 1.0;
+    p.osc2_level = 1.0;
+    p.super_saw = 1.0;
+    p.super_detune = 1.0;
+    p.noise = 1.0;
+    p.ring_mod = 0.5;
+    p.filter_resonance = 1.0;
+    p.filter_control = 6.0;
+    p.filter_mod = 6.0;
+    p.control_rate = 7.0;
+    p.anti_alias = true;
+    p.vca_level = 1.0;
+    p.output_level = 1.0;
+    return p;
+}
+
 struct Stereo {
     std::vector<float> left;
     std::vector<float> right;

@@ -4,9 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/lane_dispatch.h"
+#include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/voice_lanes.h"
 
@@ -202,144 +205,186 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
 
     std::array<double, voice_count> gain_left;
     std::array<double, voice_count> gain_right;
-    const double pan = clamp_low_first(params_.pan, -1.0, 1.0);
-    const double spread = clamp01(params_.spread);
-    if (pan == 0.0 && spread == 0.0) {
-        gain_left.fill(1.0);
-        gain_right.fill(1.0);
-    } else {
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            const double a =
-                (clamp_low_first(voice_pan_[v] * spread + pan, -1.0, 1.0) + 1.0) * quarter_pi;
-            gain_left[v] = std::cos(a) * sqrt2;
-            gain_right[v] = std::sin(a) * sqrt2;
-        }
-    }
+    stereo_gains(gain_left, gain_right);
     const double sh_increment = clamp01(params_.control_rate / sample_rate_);
 
     // Nothing within a sample depends on the voice limiters or the final limiter, so both run
     // once per stretch of samples over all of their inputs, with the widest vectors.
-    StretchControl& c = control_;
-    StretchBuffers& b = scratch_;
     for (std::size_t first = 0; first < n; first += stretch) {
         const std::size_t len = std::min(stretch, n - first);
-        // The control path of the stretch: the shared values (none of them depends on the
-        // notes), then the arpeggiator's clock. The voices render up to each sample on which the
-        // arpeggiator starts or ends a note, so that the note takes effect on that sample.
-        // The control oscillator, the sample-and-hold and the arpeggiator's clock are each a
-        // chain from sample to sample: in one loop they overlap.
-        double sh_phase = sh_phase_;
-        double sh_value = sh_value_;
-        const auto sample_hold = [&](std::size_t k) __attribute__((always_inline)) {
-            sh_phase += sh_increment;
-            if (sh_phase >= 1.0) {
-                sh_phase -= std::floor(sh_phase);
-                sh_value = white_noise(noise_rng_);
-            }
-            c.sample_hold[k] = sh_value;
-        };
-        // The arpeggiator's clock advances by the same amount on every sample, whatever tick()
-        // does: the beat position of each sample is known before the ticks.
-        double beat = arp_.beat_position;
-        lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
-            sample_hold(k);
-            c.beat[k] = beat;
-            beat += beats_per_sample;  // Arpeggiator::advance
-        });
-        sh_phase_ = sh_phase;
-        sh_value_ = sh_value;
-        if (in_left.size() <= first && in_right.size() <= first) {
-            c.external.fill(0.0);  // no patch input in this stretch
-        } else {
-            for (std::size_t k = 0; k < len; ++k) {
-                // A non-finite input sample would stay in the voice filters for good: it reads
-                // as 0.
-                const std::size_t i = first + k;
-                const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
-                const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
-                c.external[k] = (left + right) * 0.5;
-            }
-        }
-        b.all_sound = true;
-        b.unfaded = true;
-        std::size_t rendered = 0;
-        for (std::size_t k = arp_.next_due(c.beat.data(), 0, len); k < len;
-             k = arp_.next_due(c.beat.data(), k + 1, len)) {
-            arp_.beat_position = c.beat[k];
-            const ArpTick tick = arp_.tick();
-            if (tick.release || tick.start) {
-                render_voices(rendered, k, c);
-                rendered = k;
-                release_matching(tick.release);
-                if (tick.start) voice_note_on(*tick.start, tick.velocity);
-            }
-        }
-        arp_.beat_position = beat;
-        render_voices(rendered, len, c);
-
-        batch::tanh(b.out.data(), len * voice_count);
-        if (b.all_sound) {
-            // Every voice sounds but the silent ones, which add +0 (a sum that starts at +0
-            // stays as it is; the gains are not negative); without fades every fade factor is 1
-            // and the terms are out x gain.
-            for (std::size_t v = 0; v < voice_count; ++v) {
-                if (!(b.silent & (1u << v))) continue;
-                for (std::size_t k = 0; k < len; ++k)
-                    b.out[k * voice_count + v] = 0.0;
-            }
-            const auto sums = [&](auto faded) {
-                for (std::size_t k = 0; k < len; ++k) {
-                    double sum_left = 0.0;
-                    double sum_right = 0.0;
-                    for (std::size_t v = 0; v < voice_count; ++v) {
-                        const double out = faded(k * voice_count + v);
-                        sum_left += out * gain_left[v];
-                        sum_right += out * gain_right[v];
-                    }
-                    b.limited[2 * k] = sum_left * gain;
-                    b.limited[2 * k + 1] = sum_right * gain;
-                }
-            };
-            if (b.unfaded) {
-                sums([&](std::size_t e) { return b.out[e]; });
-            } else {
-                sums([&](std::size_t e) { return b.fade[e] * b.out[e]; });
-            }
-            batch::tanh(b.limited.data(), 2 * len);
-            write_output(out_left.subspan(first, len), out_right.subspan(first, len));
+        const double beat_after = run_control(first, len, in_left, in_right, beats_per_sample,
+                                              sh_increment);
+        render_stretch(len, beat_after);
+        if (scratch_.heard == 0) {
+            // No voice sounded: every sum is +0 and so is its limited value.
+            std::fill_n(out_left.begin() + static_cast<std::ptrdiff_t>(first), len, 0.0f);
+            std::fill_n(out_right.begin() + static_cast<std::ptrdiff_t>(first), len, 0.0f);
             continue;
         }
-        // The terms side by side, then the sums in voice order.
-        switch (lane_width()) {
-            case 8:
-                lanes::voice_terms<8>(len, b.sounds.data(), b.fade.data(), b.out.data(),
-                                      gain_left.data(), gain_right.data(), b.left.data(),
-                                      b.right.data());
-                break;
-            case 4:
-                lanes::voice_terms<4>(len, b.sounds.data(), b.fade.data(), b.out.data(),
-                                      gain_left.data(), gain_right.data(), b.left.data(),
-                                      b.right.data());
-                break;
-            default:
-                lanes::voice_terms<2>(len, b.sounds.data(), b.fade.data(), b.out.data(),
-                                      gain_left.data(), gain_right.data(), b.left.data(),
-                                      b.right.data());
-                break;
-        }
-        for (std::size_t k = 0; k < len; ++k) {
-            double sum_left = 0.0;
-            double sum_right = 0.0;
-            for (std::size_t v = 0; v < voice_count; ++v) {
-                sum_left += b.left[k * voice_count + v];
-                sum_right += b.right[k * voice_count + v];
-            }
-            b.limited[2 * k] = sum_left * gain;
-            b.limited[2 * k + 1] = sum_right * gain;
-        }
-        batch::tanh(b.limited.data(), 2 * len);
+        mix_voices(len, gain, gain_left, gain_right);
         write_output(out_left.subspan(first, len), out_right.subspan(first, len));
     }
+}
+
+void DorvEngine::stereo_gains(std::array<double, voice_count>& left,
+                              std::array<double, voice_count>& right) const {
+    const double pan = clamp_low_first(params_.pan, -1.0, 1.0);
+    const double spread = clamp01(params_.spread);
+    if (pan == 0.0 && spread == 0.0) {
+        left.fill(1.0);
+        right.fill(1.0);
+        return;
+    }
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        const double a =
+            (clamp_low_first(voice_pan_[v] * spread + pan, -1.0, 1.0) + 1.0) * quarter_pi;
+        left[v] = std::cos(a) * sqrt2;
+        right[v] = std::sin(a) * sqrt2;
+    }
+}
+
+DORV_CLONES double DorvEngine::run_control(std::size_t first, std::size_t len,
+                                           std::span<const float> in_left,
+                                           std::span<const float> in_right,
+                                           double beats_per_sample, double sh_increment) {
+    StretchControl& c = control_;
+    // The control oscillator, the sample-and-hold and the arpeggiator's clock are each a chain
+    // from sample to sample: in one loop they overlap.
+    double sh_phase = sh_phase_;
+    double sh_value = sh_value_;
+    const auto sample_hold = [&](std::size_t k) __attribute__((always_inline)) {
+        sh_phase += sh_increment;
+        if (sh_phase >= 1.0) {
+            sh_phase -= std::floor(sh_phase);
+            sh_value = white_noise(noise_rng_);
+        }
+        c.sample_hold[k] = sh_value;
+    };
+    // The arpeggiator's clock advances by the same amount on every sample, whatever tick()
+    // does: the beat position of each sample is known before the ticks.
+    double beat = arp_.beat_position;
+    lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
+        sample_hold(k);
+        c.beat[k] = beat;
+        beat += beats_per_sample;  // Arpeggiator::advance
+    });
+    sh_phase_ = sh_phase;
+    sh_value_ = sh_value;
+    if (in_left.size() <= first && in_right.size() <= first) {
+        c.external.fill(0.0);  // no patch input in this stretch
+    } else {
+        for (std::size_t k = 0; k < len; ++k) {
+            // A non-finite input sample would stay in the voice filters for good: it reads as 0.
+            const std::size_t i = first + k;
+            const double left = i < in_left.size() ? finite_or_zero(in_left[i]) : 0.0;
+            const double right = i < in_right.size() ? finite_or_zero(in_right[i]) : 0.0;
+            c.external[k] = (left + right) * 0.5;
+        }
+    }
+    return beat;
+}
+
+void DorvEngine::render_stretch(std::size_t len, double beat_after) {
+    const StretchControl& c = control_;
+    StretchBuffers& b = scratch_;
+    b.all_sound = true;
+    b.unfaded = true;
+    b.heard = 0;
+    // The voices render up to each sample on which the arpeggiator starts or ends a note, so
+    // that the note takes effect on that sample.
+    std::size_t rendered = 0;
+    for (std::size_t k = arp_.next_due(c.beat.data(), 0, len); k < len;
+         k = arp_.next_due(c.beat.data(), k + 1, len)) {
+        arp_.beat_position = c.beat[k];
+        const ArpTick tick = arp_.tick();
+        if (tick.release || tick.start) {
+            render_voices(rendered, k, c);
+            rendered = k;
+            release_matching(tick.release);
+            if (tick.start) voice_note_on(*tick.start, tick.velocity);
+        }
+    }
+    arp_.beat_position = beat_after;
+    render_voices(rendered, len, c);
+}
+
+DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
+                                        const std::array<double, voice_count>& gain_left,
+                                        const std::array<double, voice_count>& gain_right) {
+    StretchBuffers& b = scratch_;
+    // A voice heard nowhere in the stretch adds +0 on every sample, which leaves a sum as it
+    // is (a sum that starts at +0 never becomes -0; the gains are not negative): the limiters
+    // and the sums run over the heard voices alone, in voice order.
+    std::array<std::uint8_t, voice_count> heard;
+    std::size_t m = 0;
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        if ((b.heard >> v) & 1u) heard[m++] = static_cast<std::uint8_t>(v);
+    }
+    const bool faded = !(b.all_sound && b.unfaded);
+    const bool marked = !b.all_sound;
+    std::array<double, stretch> sum_left;
+    std::array<double, stretch> sum_right;
+    // One voice's term of one sample's sum: without fades every fade factor is 1, and while
+    // every heard voice sounds throughout there are no marks; a voice that does not sound on
+    // the sample adds +0.
+    const auto sums = [&]<bool with_fade, bool with_marks>() __attribute__((always_inline)) {
+        const auto add = [](double& left, double& right, double y, double fade, std::int64_t on,
+                            double gl, double gr) __attribute__((always_inline)) {
+            const double term = with_fade ? fade * y : y;
+            left += !with_marks || on ? term * gl : 0.0;
+            right += !with_marks || on ? term * gr : 0.0;
+        };
+        if (m == voice_count) {
+            // Every voice heard: in place, sample by sample, over a fixed count of voices.
+            batch::tanh(b.out.data(), len * voice_count);
+            for (std::size_t k = 0; k < len; ++k) {
+                double left = 0.0;
+                double right = 0.0;
+                for (std::size_t v = 0; v < voice_count; ++v) {
+                    const std::size_t e = k * voice_count + v;
+                    add(left, right, b.out[e], with_fade ? b.fade[e] : 1.0,
+                        with_marks ? b.sounds[e] : -1, gain_left[v], gain_right[v]);
+                }
+                sum_left[k] = left;
+                sum_right[k] = right;
+            }
+            return;
+        }
+        // Voice by voice, so that several samples' sums run side by side (each sample's sum still
+        // adds its voices in voice order).
+        const auto gather = [&](const auto& rows, auto& heard_rows) __attribute__((always_inline)) {
+            for (std::size_t j = 0; j < m; ++j) {
+                for (std::size_t k = 0; k < len; ++k)
+                    heard_rows[j * stretch + k] = rows[k * voice_count + heard[j]];
+            }
+        };
+        std::fill_n(sum_left.begin(), len, 0.0);
+        std::fill_n(sum_right.begin(), len, 0.0);
+        gather(b.out, b.heard_out);
+        if (with_fade) gather(b.fade, b.heard_fade);
+        if (with_marks) gather(b.sounds, b.heard_sounds);
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t at = j * stretch;
+            batch::tanh(b.heard_out.data() + at, len);
+            for (std::size_t k = 0; k < len; ++k)
+                add(sum_left[k], sum_right[k], b.heard_out[at + k],
+                    with_fade ? b.heard_fade[at + k] : 1.0,
+                    with_marks ? b.heard_sounds[at + k] : -1, gain_left[heard[j]],
+                    gain_right[heard[j]]);
+        }
+    };
+    if (!faded) {
+        sums.template operator()<false, false>();
+    } else if (!marked) {
+        sums.template operator()<true, false>();
+    } else {
+        sums.template operator()<true, true>();
+    }
+    for (std::size_t k = 0; k < len; ++k) {
+        b.limited[2 * k] = sum_left[k] * gain;
+        b.limited[2 * k + 1] = sum_right[k] * gain;
+    }
+    batch::tanh(b.limited.data(), 2 * len);
 }
 
 void DorvEngine::write_output(std::span<float> left, std::span<float> right) const {
@@ -363,6 +408,9 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
         for (std::size_t v = 0; v < voice_count; ++v)
             scratch_.silent |= voices_[v].sounding() ? 0u : 1u << v;
     }
+    // No voice has sounded in the stretch so far, and none sounds now: nothing to render.
+    constexpr std::uint32_t every_voice = (1u << voice_count) - 1u;
+    if (scratch_.silent == every_voice && scratch_.heard == 0 && active_voices() == 0) return;
     for (std::size_t v = 0; v < voice_count; ++v) {
         const Voice& voice = voices_[v];
         const bool silent = (scratch_.silent & (1u << v)) != 0;
@@ -422,6 +470,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
         if (prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
             steady |= 1u << v;
     }
+    scratch_.heard |= mask;
     if (steady != mask) fill_steady_rows(steady, runs);
     filter_voices(runs, mask, c, steady == mask, stacks);
     // A voice that hands over to its waiting note goes on with it after the sample of the
@@ -437,6 +486,7 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
                 const bool alone =
                     prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks, false);
                 filter_voices(runs, 1u << v, c, alone, alone_stacks);
+                scratch_.heard |= 1u << v;
             }
         }
     }
@@ -622,24 +672,10 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
             const double noise =
                 p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
-            const double external = c.external[j];
-            double ext = 0.0;
-            switch (p.patch_target) {
-                case 1:
-                    d.d1 = external;
-                    break;
-                case 2:
-                    d.d2 = external;
-                    break;
-                default:
-                    ext = external;
-                    break;
-            }
-            double mix = voice.noise_level * noise +
-                         (voice.osc1_level * d.d1 + voice.osc2_level * d.d2) +
-                         voice.ext_level * ext;
             const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
-            if (ring > 0.0) mix = d.d1 * d.d2 * ring + (1.0 - ring) * mix;
+            const double mix =
+                patch_mix(p.patch_target, d.d1, d.d2, c.external[j], voice.noise_level * noise,
+                          voice.osc1_level, voice.osc2_level, voice.ext_level, ring);
             b.mix[e] = mix;
         }
         if (t < due && todo[t] == j) {
@@ -658,15 +694,52 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
 
 
 // Inlined into each instruction-set version of filter_voices.
-template <std::size_t W>
+template <std::size_t W, bool gathered>
 [[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
                                                          const StretchControl& c) {
     StretchBuffers& b = scratch_;
+    // Gathered: the j-th voice of the mask in lane j, its rows copied there and its output rows
+    // copied back.
+    const std::size_t voices = static_cast<std::size_t>(std::popcount(r.mask));
+    std::array<std::size_t, voice_count> lanes_of;  // voice_count: the voice has no lane
+    for (std::size_t v = 0, j = 0; gathered && v < voice_count; ++v)
+        lanes_of[v] = (r.mask & (1u << v)) ? j++ : voice_count;
+    const auto lane = [&](std::size_t v) __attribute__((always_inline)) {
+        return gathered ? lanes_of[v] : v;
+    };
+    const std::uint32_t lane_mask = gathered ? (1u << voices) - 1u : r.mask;
+    const lanes::Columns columns = lanes::Columns::of<W>(lane_mask);
+    LaneGather& g = gather_;
+    const auto lane_rows = [&](const auto* from, auto* into) __attribute__((always_inline)) {
+        if (!gathered) return from;
+        for (std::size_t k = r.begin; k < r.end; ++k) {
+            for (std::size_t v = 0; v < voice_count; ++v) {
+                if (lane(v) < voice_count)
+                    into[k * voice_count + lane(v)] = from[k * voice_count + v];
+            }
+        }
+        return static_cast<const std::remove_pointer_t<decltype(into)>*>(into);
+    };
+    const auto lane_values = [&](const double* from, double* into) __attribute__((always_inline)) {
+        if (!gathered) return from;
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            if (lane(v) < voice_count) into[lane(v)] = from[v];
+        }
+        return static_cast<const double*>(into);
+    };
+    if (gathered && r.same) {
+        g.row.fill(0);
+        std::fill_n(g.row.begin(), voices, std::int64_t{-1});
+    }
     const lanes::RunMask run_mask =
-        r.same ? lanes::RunMask{r.row.data(), 0} : lanes::RunMask{r.running.data(), voice_count};
+        r.same ? lanes::RunMask{gathered ? g.row.data() : r.row.data(), 0}
+               : lanes::RunMask{lane_rows(r.running.data(), g.running.data()), voice_count};
+    double* const mix_rows = gathered ? g.mix.data() : b.mix.data();
     // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
     const Voice& first = voices_[r.first];
-    if (first.dcos.plain() || r.stacks) {
+    const bool mixing = first.dcos.plain() || r.stacks;
+    if (!mixing) lane_rows(b.mix.data(), g.mix.data());  // written by prepare_voice
+    if (mixing) {
         const EngineParams& p = first.params;
         const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
                                    p.noise_sh,        p.patch_target,    first.noise_level,
@@ -676,17 +749,20 @@ template <std::size_t W>
         const lanes::MixRows rows{c.lfo.data(),
                                   c.sample_hold.data(),
                                   c.external.data(),
-                                  r.steady ? b.steady_inc1.data() : b.inc1.data(),
-                                  r.steady ? b.steady_inc2.data() : b.inc2.data(),
+                                  r.steady ? lane_values(b.steady_inc1.data(), g.steady_inc1.data())
+                                           : lane_rows(b.inc1.data(), g.inc1.data()),
+                                  r.steady ? lane_values(b.steady_inc2.data(), g.steady_inc2.data())
+                                           : lane_rows(b.inc2.data(), g.inc2.data()),
                                   r.steady ? 0 : voice_count,
-                                  b.mix.data()};
+                                  mix_rows};
         std::array<double, voice_count> phase1{};
         std::array<double, voice_count> phase2{};
         std::array<std::uint32_t, voice_count> rng{};
         for (std::size_t v = 0; v < voice_count; ++v) {
-            phase1[v] = voices_[v].dcos.dco1.phase;
-            phase2[v] = voices_[v].dcos.dco2.phase;
-            rng[v] = voices_[v].noise_rng;
+            if (lane(v) == voice_count) continue;
+            phase1[lane(v)] = voices_[v].dcos.dco1.phase;
+            phase2[lane(v)] = voices_[v].dcos.dco2.phase;
+            rng[lane(v)] = voices_[v].noise_rng;
         }
         // The stacks of all voices, slot by slot (only with r.stacks).
         lanes::StackLanes stack_lanes;
@@ -695,10 +771,11 @@ template <std::size_t W>
             for (std::size_t i = 0; i < SawStack::lanes; ++i) {
                 stack_lanes.weight[i] = model.weight[i];
                 for (std::size_t v = 0; v < voice_count; ++v) {
+                    if (lane(v) == voice_count) continue;
                     const SawStack& own = voices_[v].dcos.stack;
-                    stack_lanes.phase[i][v] = own.phase[i];
-                    stack_lanes.increment[i][v] = own.increment[i];
-                    stack_lanes.inverse[i][v] = own.inverse_increment[i];
+                    stack_lanes.phase[i][lane(v)] = own.phase[i];
+                    stack_lanes.increment[i][lane(v)] = own.increment[i];
+                    stack_lanes.inverse[i][lane(v)] = own.inverse_increment[i];
                 }
             }
             stack_lanes.scale = first.dcos.scale;
@@ -707,12 +784,13 @@ template <std::size_t W>
         const bool plain_mix = m.plain_mix(r.stacks);
         const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
             if (plain_mix) {
-                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, run_mask, phase1.data(),
-                                                    phase2.data(), rng.data(), m, rows, nullptr);
+                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, columns, run_mask,
+                                                    phase1.data(), phase2.data(), rng.data(), m,
+                                                    rows, nullptr);
             } else {
-                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, run_mask, phase1.data(),
-                                                     phase2.data(), rng.data(), m, rows,
-                                                     r.stacks ? &stack_lanes : nullptr);
+                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, columns, run_mask,
+                                                     phase1.data(), phase2.data(), rng.data(), m,
+                                                     rows, r.stacks ? &stack_lanes : nullptr);
             }
         };
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
@@ -728,12 +806,12 @@ template <std::size_t W>
         }
         for (std::size_t v = 0; v < voice_count; ++v) {
             if (!(r.mask & (1u << v))) continue;
-            voices_[v].dcos.dco1.phase = phase1[v];
-            voices_[v].dcos.dco2.phase = phase2[v];
-            voices_[v].noise_rng = rng[v];
+            voices_[v].dcos.dco1.phase = phase1[lane(v)];
+            voices_[v].dcos.dco2.phase = phase2[lane(v)];
+            voices_[v].noise_rng = rng[lane(v)];
             if (!r.stacks) continue;
             for (std::size_t i = 0; i < SawStack::lanes; ++i)
-                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][v];
+                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][lane(v)];
         }
     }
 
@@ -741,22 +819,29 @@ template <std::size_t W>
     std::array<double, voice_count> ic2{};
     std::array<double, voice_count> gain{};
     for (std::size_t v = 0; v < voice_count; ++v) {
-        ic1[v] = voices_[v].filter.ic1eq;
-        ic2[v] = voices_[v].filter.ic2eq;
-        gain[v] = voices_[v].velocity_gain;
+        if (lane(v) == voice_count) continue;
+        ic1[lane(v)] = voices_[v].filter.ic1eq;
+        ic2[lane(v)] = voices_[v].filter.ic2eq;
+        gain[lane(v)] = voices_[v].velocity_gain;
     }
-    const lanes::FilterRows rows{b.mix.data(),
-                                 r.steady ? b.steady_a1.data() : b.a1.data(),
-                                 r.steady ? b.steady_a2.data() : b.a2.data(),
-                                 r.steady ? b.steady_a3.data() : b.a3.data(),
-                                 r.steady ? b.steady_k.data() : b.k.data(),
-                                 r.steady ? 0 : voice_count,
-                                 b.vca.data(),
-                                 b.out.data()};
+    const auto coefficients = [&](const auto& steady, const auto& per_sample, auto& steady_into,
+                                  auto& per_sample_into) __attribute__((always_inline)) {
+        return r.steady ? lane_values(steady.data(), steady_into.data())
+                        : lane_rows(per_sample.data(), per_sample_into.data());
+    };
+    lane_rows(b.out.data(), g.out.data());  // lanes that do not run keep their output
+    const lanes::FilterRows filter_rows{mix_rows,
+                                        coefficients(b.steady_a1, b.a1, g.steady_a1, g.a1),
+                                        coefficients(b.steady_a2, b.a2, g.steady_a2, g.a2),
+                                        coefficients(b.steady_a3, b.a3, g.steady_a3, g.a3),
+                                        coefficients(b.steady_k, b.k, g.steady_k, g.k),
+                                        r.steady ? 0 : voice_count,
+                                        lane_rows(b.vca.data(), g.vca.data()),
+                                        gathered ? g.out.data() : b.out.data()};
     const double level = first.params.vca_level;
     const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
-        lanes::filter<W, mode>(r.begin, r.end, run_mask, ic1.data(), ic2.data(),
-                               gain.data(), level, rows);
+        lanes::filter<W, mode>(r.begin, r.end, columns, run_mask, ic1.data(), ic2.data(),
+                               gain.data(), level, filter_rows);
     };
     switch (first.filter.mode) {
         case VoiceFilter::band_pass:
@@ -774,8 +859,11 @@ template <std::size_t W>
     }
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (!(r.mask & (1u << v))) continue;
-        voices_[v].filter.ic1eq = ic1[v];
-        voices_[v].filter.ic2eq = ic2[v];
+        voices_[v].filter.ic1eq = ic1[lane(v)];
+        voices_[v].filter.ic2eq = ic2[lane(v)];
+        if (!gathered) continue;
+        for (std::size_t k = r.begin; k < r.end; ++k)
+            b.out[k * voice_count + v] = g.out[k * voice_count + lane(v)];
     }
 }
 
@@ -824,15 +912,24 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             }
         }
     }
+    // Voices spread over more vectors than they fill run gathered.
+    const auto run = [&]<std::size_t W>() __attribute__((always_inline)) {
+        const auto voices = static_cast<std::size_t>(std::popcount(mask));
+        if (lanes::Columns::of<W>(mask).n > (voices + W - 1) / W) {
+            run_lanes<W, true>(r, c);
+        } else {
+            run_lanes<W, false>(r, c);
+        }
+    };
     switch (lane_width()) {
         case 8:
-            run_lanes<8>(r, c);
+            run.template operator()<8>();
             break;
         case 4:
-            run_lanes<4>(r, c);
+            run.template operator()<4>();
             break;
         default:
-            run_lanes<2>(r, c);
+            run.template operator()<2>();
             break;
     }
 }

@@ -119,55 +119,75 @@ class DorvEngine {
     // of the whole stretch run together.
     static constexpr std::size_t stretch = 64;
     struct StretchControl {
-        std::array<double, stretch> lfo;
-        std::array<double, stretch> sample_hold;
-        std::array<double, stretch> external;
-        std::array<double, stretch> beat;  // the arpeggiator's beat position
+        alignas(64) std::array<double, stretch> lfo;
+        alignas(64) std::array<double, stretch> sample_hold;
+        alignas(64) std::array<double, stretch> external;
+        alignas(64) std::array<double, stretch> beat;  // the arpeggiator's beat position
     };
     // Sample-major rows (entry k x voice_count + v) for the parts that run over all voices at
     // once; the per-voice parts write their samples into them.
     static constexpr std::size_t entries = stretch * voice_count;
-    struct StretchBuffers {
-        std::array<double, entries> fade;  // steal fade factor
-        std::array<double, entries> vca;   // VCA envelope value
-        std::array<double, entries> ctrl;  // control envelope value
-        std::array<double, entries> inc1;  // DCO increments (the DCOs of all voices side by side)
-        std::array<double, entries> inc2;
-        std::array<double, entries> mix;  // filter input
-        std::array<double, entries> a1;   // filter coefficients
-        std::array<double, entries> a2;
-        std::array<double, entries> a3;
-        std::array<double, entries> k;
-        std::array<double, entries> out;  // limiter input
-        std::array<double, entries> exponent;  // cutoff exponents (lane_cutoffs)
-        std::array<double, entries> g;         // tan of the cutoff (lane_cutoffs)
-        std::array<double, entries> left;      // the voices' terms of the stereo sums
-        std::array<double, entries> right;
-        std::array<std::int64_t, entries> sounds;  // -1 where the voice sounds on the sample, else 0
+    // The rows the lane stages (run_lanes) read and write.
+    struct LaneRows {
+        alignas(64) std::array<double, entries> vca;   // VCA envelope value
+        // DCO increments (the DCOs of all voices side by side)
+        alignas(64) std::array<double, entries> inc1;
+        alignas(64) std::array<double, entries> inc2;
+        alignas(64) std::array<double, entries> mix;  // filter input
+        alignas(64) std::array<double, entries> a1;   // filter coefficients
+        alignas(64) std::array<double, entries> a2;
+        alignas(64) std::array<double, entries> a3;
+        alignas(64) std::array<double, entries> k;
+        alignas(64) std::array<double, entries> out;  // limiter input
         // A voice whose pitch and cutoff stay put through its run: its increments and
         // coefficients, the same on every sample.
-        std::array<double, voice_count> steady_inc1;
-        std::array<double, voice_count> steady_inc2;
-        std::array<double, voice_count> steady_a1;
-        std::array<double, voice_count> steady_a2;
-        std::array<double, voice_count> steady_a3;
-        std::array<double, voice_count> steady_k;
-        std::array<double, 2 * stretch> limited;  // left and right, interleaved
+        alignas(64) std::array<double, voice_count> steady_inc1;
+        alignas(64) std::array<double, voice_count> steady_inc2;
+        alignas(64) std::array<double, voice_count> steady_a1;
+        alignas(64) std::array<double, voice_count> steady_a2;
+        alignas(64) std::array<double, voice_count> steady_a3;
+        alignas(64) std::array<double, voice_count> steady_k;
+    };
+    struct StretchBuffers : LaneRows {
+        alignas(64) std::array<double, entries> fade;  // steal fade factor
+        alignas(64) std::array<double, entries> ctrl;  // control envelope value
+        // The cutoff exponents of lane_cutoffs' voices and the tan of their cutoffs.
+        alignas(64) std::array<double, entries> exponent;
+        alignas(64) std::array<double, entries> g;
+        // -1 where the voice sounds on the sample, else 0
+        alignas(64) std::array<std::int64_t, entries> sounds;
+        alignas(64) std::array<double, 2 * stretch> limited;  // left and right, interleaved
         // Every voice sounded through the whole stretch so far, or (those in `silent`) through
         // none of it; and none of them faded for a steal.
         bool all_sound = false;
         bool unfaded = false;
         std::uint32_t silent = 0;
-        std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
+        std::uint32_t heard = 0;  // the voices that sounded on any sample of the stretch
+        // Theirs, voice by voice (entry j x stretch + k for the j-th of them): the limiter
+        // inputs and outputs, the fade factors and the sounding marks.
+        alignas(64) std::array<double, entries> heard_out;
+        alignas(64) std::array<double, entries> heard_fade;
+        alignas(64) std::array<std::int64_t, entries> heard_sounds;
+        alignas(64) std::array<std::size_t, voice_count> unfaded_stop;  // see step_envelopes
     };
     // The samples from..stop-1 of each voice that run together; a voice ends or hands over to
     // its waiting note on sample `stop` when `ending` says so.
     enum class Ending : std::uint8_t { none, fade_done, envelope_done };
     struct VoiceRuns {
-        std::array<std::size_t, voice_count> from{};
-        std::array<std::size_t, voice_count> stop{};
-        std::array<Ending, voice_count> ending{};
+        alignas(64) std::array<std::size_t, voice_count> from{};
+        alignas(64) std::array<std::size_t, voice_count> stop{};
+        alignas(64) std::array<Ending, voice_count> ending{};
     };
+    // The stages of a call, stretch by stretch: the stereo gains of the call; the control path
+    // of the stretch (control oscillator, sample-and-hold, the arpeggiator's beat of each sample,
+    // the patch input), which returns the beat after it; the voices with the arpeggiator's
+    // ticks; then their limiters and sums (mix_voices) and the output (write_output).
+    void stereo_gains(std::array<double, voice_count>& left,
+                      std::array<double, voice_count>& right) const;
+    double run_control(std::size_t first, std::size_t len, std::span<const float> in_left,
+                       std::span<const float> in_right, double beats_per_sample,
+                       double sh_increment);
+    void render_stretch(std::size_t len, double beat_after);
     // Renders samples begin..end-1 of the stretch for every sounding voice.
     void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
     // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end
@@ -191,7 +211,7 @@ class DorvEngine {
     // With `cutoff_done` the coefficient rows are already written (lane_cutoffs).
     bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
                        const StretchControl& control, bool stacks, bool cutoff_done);
-    // The voices of the mask whose cutoff moves from sample to sample, all voices as lanes: the
+    // The voices of the mask, whose cutoff moves from sample to sample, side by side: the
     // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
     // their runs, written into the coefficient rows; each voice's filter keeps its last sample's.
     void lane_cutoffs(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
@@ -221,8 +241,18 @@ class DorvEngine {
         bool steady = false;
         bool stacks = false;
     };
-    template <std::size_t W>
+    // The rows of run_lanes' voices when they run gathered (lane j for the j-th voice).
+    struct LaneGather : LaneRows {
+        alignas(64) std::array<std::int64_t, entries> running;
+        alignas(64) std::array<std::int64_t, voice_count> row;
+    };
+    template <std::size_t W, bool gathered>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);
+    // The voices' limiters and their stereo sums at the output gain, through the final
+    // limiter: scratch_.limited. At least one voice was heard in the stretch.
+    void mix_voices(std::size_t len, double gain,
+                    const std::array<double, voice_count>& gain_left,
+                    const std::array<double, voice_count>& gain_right);
     // The limited sums of the stretch (scratch_.limited) as the output samples.
     void write_output(std::span<float> left, std::span<float> right) const;
     // The voice's note ends on the sample that follows its run (steal fade done or release ended).
@@ -245,6 +275,7 @@ class DorvEngine {
     double sh_value_ = 0.0;
     StretchControl control_;  // work space of process_block only
     StretchBuffers scratch_{};
+    LaneGather gather_{};
 };
 
 }  // namespace dorv

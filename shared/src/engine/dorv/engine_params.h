@@ -9,6 +9,9 @@ namespace dorv {
 // plain factors). The plugin fills one per block; the engine copies it into every voice and
 // renders from those copies only. A default-constructed record is the engine's starting patch.
 struct EngineParams {
+    // Where the patch input enters a voice.
+    enum PatchTarget : std::uint8_t { patch_external, patch_replaces_dco1, patch_replaces_dco2 };
+
     double osc1_range = 1.0;  // frequency factor
     double osc1_pitch = 0.0;  // semitones
     double osc1_width = 0.5;  // fraction of a cycle
@@ -64,7 +67,7 @@ struct EngineParams {
     std::uint8_t osc1_wave = 1;     // 0 Off, 1 Saw, 2 Square, 3 Enh
     std::uint8_t osc2_wave = 2;
     std::uint8_t filter_mode = 0;   // 0 Lowpass, 1 Bandpass, 2 Highpass, 3 Notch
-    std::uint8_t patch_target = 0;  // 0 external path, 1 replaces DCO 1, 2 replaces DCO 2
+    std::uint8_t patch_target = patch_external;  // a PatchTarget
     bool noise_sh = false;
     bool anti_alias = false;
     std::uint8_t reserved = 0;

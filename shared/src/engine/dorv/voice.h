@@ -138,7 +138,6 @@ struct Voice {
     DcoPair next_dco_pair(double f1, double f2) { return dcos.next(f1, f2); }
 
     // The base frequency 440 x 2^((pitch - 69) / 12) is recomputed only when the pitch moved.
-    bool f0_current(double pitch) const { return f0_valid && pitch == f0_pitch; }
     void set_f0(double pitch, double f0) {
         f0_pitch = pitch;
         f0_hz = f0;

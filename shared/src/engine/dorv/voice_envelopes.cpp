@@ -184,6 +184,7 @@ template <std::size_t W>
     lanes::EnvelopeLanes ctrl{};
     StageEnds vca_ends;
     StageEnds ctrl_ends;
+    std::uint32_t lane_mask = 0;
     for (std::size_t j = 0; j < count; ++j) {
         const std::size_t v = live[j];
         const Voice& voice = voices_[v];
@@ -195,13 +196,15 @@ template <std::size_t W>
             continue;
         }
         lane_voices[lane_count++] = static_cast<std::uint8_t>(v);
+        lane_mask |= 1u << v;
         set_lane(vca, v, a, voice.vca_env.level);
         set_lane(ctrl, v, c, voice.ctrl_env.level);
         vca_ends.set(v, voice.vca_env, a.check);
         ctrl_ends.set(v, voice.ctrl_env, c.check);
     }
     if (lane_count == 0) return count;
-    lanes::envelope_runs<W>(begin, end, vca, ctrl, b.vca.data(), b.ctrl.data());
+    lanes::envelope_runs<W>(begin, end, lanes::Columns::of<W>(lane_mask), vca, ctrl, b.vca.data(),
+                            b.ctrl.data());
     // Lanes whose every sample must be looked at.
     const std::uint32_t look_at_each =
         (vca_ends.tested & ~vca_ends.by_last) | (ctrl_ends.tested & ~ctrl_ends.by_last);

@@ -1,6 +1,6 @@
 // The per-sample DSP of all 16 voices side by side: the voices are the lanes of vectors of W
-// doubles (8 with AVX-512, 4 with AVX2, 2 with SSE2), and each sample runs over the 16 / W vectors
-// of every stage. The arithmetic is that of Oscillator::next_sample, the engine's mixer and
+// doubles (8 with AVX-512, 4 with AVX2, 2 with SSE2), and each sample runs over those of the
+// 16 / W vectors of every stage that hold a running voice (Columns). The arithmetic is that of Oscillator::next_sample, the engine's mixer and
 // VoiceFilter::process, operation for operation, so the results are the same bits.
 //
 // Layout: every per-sample row holds one value per voice (entry k x 16 + v for sample k). A lane
@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/dorv/oscillator.h"
+#include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/saw_stack.h"
 #include "engine/dorv/voice_filter.h"
@@ -48,6 +49,37 @@ struct RunMask {
     template <std::size_t W>
     [[gnu::always_inline]] typename Pack<W>::I at(std::size_t k, std::size_t c) const {
         return load<typename Pack<W>::I>(rows + k * stride + c);
+    }
+};
+
+// The vectors of W lanes that hold a running voice (by their first lane); the others are
+// skipped by every stage. The stages take them two at a time so that two chains overlap, and
+// an odd one alone.
+struct Columns {
+    std::size_t at[count];
+    std::size_t n = 0;
+
+    template <std::size_t W>
+    static Columns of(std::uint32_t mask) {
+        Columns c;
+        for (std::size_t v = 0; v < count; v += W) {
+            if ((mask >> v) & ((1u << W) - 1u)) c.at[c.n++] = v;
+        }
+        return c;
+    }
+    // f.template operator()<N>(first, step) for N = 2 or 1 columns at first, first + step. With
+    // every column running the offsets are the loop's own (constants to the compiler).
+    template <std::size_t W, typename F>
+    [[gnu::always_inline]] void each(F&& f) const {
+        if (n == count / W) {
+            for (std::size_t c = 0; c < count; c += 2 * W)
+                f.template operator()<2>(c, W);
+            return;
+        }
+        std::size_t i = 0;
+        for (; i + 1 < n; i += 2)
+            f.template operator()<2>(at[i], at[i + 1] - at[i]);
+        if (i < n) f.template operator()<1>(at[i], std::size_t{0});
     }
 };
 
@@ -118,32 +150,35 @@ struct EnvelopeLanes {
 // chains overlap. The caller checks afterwards where a lane would have changed stage.
 template <std::size_t W>
 [[gnu::always_inline]] inline void envelope_runs(std::size_t begin, std::size_t end,
-                                                 EnvelopeLanes& a, EnvelopeLanes& b, double* rows_a,
+                                                 const Columns& columns, EnvelopeLanes& a,
+                                                 EnvelopeLanes& b, double* rows_a,
                                                  double* rows_b) {
     using D = typename Pack<W>::D;
-    for (std::size_t c = 0; c < count; c += 2 * W) {
-        const std::size_t d = c + W;
-        D a0 = load<D>(a.level + c), a1 = load<D>(a.level + d);
-        D b0 = load<D>(b.level + c), b1 = load<D>(b.level + d);
-        const D ta0 = load<D>(a.target + c), ta1 = load<D>(a.target + d);
-        const D tb0 = load<D>(b.target + c), tb1 = load<D>(b.target + d);
-        const D ca0 = load<D>(a.coef + c), ca1 = load<D>(a.coef + d);
-        const D cb0 = load<D>(b.coef + c), cb1 = load<D>(b.coef + d);
-        for (std::size_t k = begin; k < end; ++k) {
-            a0 = a0 + (ta0 - a0) * ca0;
-            a1 = a1 + (ta1 - a1) * ca1;
-            b0 = b0 + (tb0 - b0) * cb0;
-            b1 = b1 + (tb1 - b1) * cb1;
-            store(rows_a + k * count + c, a0);
-            store(rows_a + k * count + d, a1);
-            store(rows_b + k * count + c, b0);
-            store(rows_b + k * count + d, b1);
+    columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
+                                  __attribute__((always_inline)) {
+        const auto at = [&](std::size_t j) { return first + j * step; };
+        D la[N], lb[N], ta[N], tb[N], ca[N], cb[N];
+        for (std::size_t j = 0; j < N; ++j) {
+            la[j] = load<D>(a.level + at(j));
+            lb[j] = load<D>(b.level + at(j));
+            ta[j] = load<D>(a.target + at(j));
+            tb[j] = load<D>(b.target + at(j));
+            ca[j] = load<D>(a.coef + at(j));
+            cb[j] = load<D>(b.coef + at(j));
         }
-        store(a.level + c, a0);
-        store(a.level + d, a1);
-        store(b.level + c, b0);
-        store(b.level + d, b1);
-    }
+        for (std::size_t k = begin; k < end; ++k) {
+            for (std::size_t j = 0; j < N; ++j) {
+                la[j] = la[j] + (ta[j] - la[j]) * ca[j];
+                lb[j] = lb[j] + (tb[j] - lb[j]) * cb[j];
+                store(rows_a + k * count + at(j), la[j]);
+                store(rows_b + k * count + at(j), lb[j]);
+            }
+        }
+        for (std::size_t j = 0; j < N; ++j) {
+            store(a.level + at(j), la[j]);
+            store(b.level + at(j), lb[j]);
+        }
+    });
 }
 
 // The super-saw stacks of all voices: slot lane i (SawStack's numbering) of voice v at [i][v].
@@ -209,8 +244,10 @@ struct MixSettings {
     // No stacks, no band-limited edges, no noise in the mix, the patch input on the external
     // path and no ring modulation: the mixer is the sum of the levels alone.
     bool plain_mix(bool stacks) const {
-        return !stacks && !anti_alias && noise_level == 0.0 && patch_target != 1 &&
-               patch_target != 2 && !(ring_mod > 0.0) && ring_mod_lfo == 0.0;
+        return !stacks && !anti_alias && noise_level == 0.0 &&
+               patch_target != EngineParams::patch_replaces_dco1 &&
+               patch_target != EngineParams::patch_replaces_dco2 && !(ring_mod > 0.0) &&
+               ring_mod_lfo == 0.0;
     }
 };
 
@@ -317,21 +354,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
     } else if (m.noise_level != 0.0) {
         noise_term = m.noise_level * (D{} + r.sample_hold[k]);
     }
-    D ext{};
-    switch (m.patch_target) {
-        case 1:
-            d1 = in;
-            break;
-        case 2:
-            d2 = in;
-            break;
-        default:
-            ext = in;
-            break;
-    }
-    D sum = noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * ext;
-    if (ring > 0.0) sum = d1 * d2 * ring + (1.0 - ring) * sum;
-    store(r.mix + e, sum);
+    store(r.mix + e, patch_mix<D>(m.patch_target, d1, d2, in, noise_term, m.osc1_level,
+                                  m.osc2_level, m.ext_level, ring));
 }
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
@@ -339,41 +363,44 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
 // `plain`: as mix_sample, which MixSettings::plain_mix tells.
 template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
-[[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end,
+[[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
                                        RunMask running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
                                        StackLanes* stacks = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
-    for (std::size_t c = 0; c < count; c += 2 * W) {
-        const std::size_t d = c + W;
-        D p1c = load<D>(phase1 + c), p1d = load<D>(phase1 + d);
-        D p2c = load<D>(phase2 + c), p2d = load<D>(phase2 + d);
-        U rc = load<U>(rng + c), rd = load<U>(rng + d);
+    columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
+                                  __attribute__((always_inline)) {
+        const auto at = [&](std::size_t j) { return first + j * step; };
+        D p1[N], p2[N];
+        U rc[N];
+        for (std::size_t j = 0; j < N; ++j) {
+            p1[j] = load<D>(phase1 + at(j));
+            p2[j] = load<D>(phase2 + at(j));
+            rc[j] = load<U>(rng + at(j));
+        }
         for (std::size_t k = begin; k < end; ++k) {
             const double ring =
                 plain ? 0.0
                       : clamp_low_first(m.ring_mod + m.ring_mod_lfo * (r.lfo[k] * 0.5 + 0.5), 0.0,
                                         1.0);
             const D in = D{} + r.external[k];
-            mix_sample<W, shape1, shape2, plain>(k, c, running, p1c, p2c, rc, m, r, stacks, in,
-                                                 ring);
-            mix_sample<W, shape1, shape2, plain>(k, d, running, p1d, p2d, rd, m, r, stacks, in,
-                                                 ring);
+            for (std::size_t j = 0; j < N; ++j)
+                mix_sample<W, shape1, shape2, plain>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
+                                                     stacks, in, ring);
         }
-        if (m.noise_later) {
-            using M = typename Pack<W>::M;
-            const std::size_t n = end - begin;
-            rc = __builtin_convertvector(running.at<W>(begin, c), M) ? noise_steps<W>(rc, n) : rc;
-            rd = __builtin_convertvector(running.at<W>(begin, d), M) ? noise_steps<W>(rd, n) : rd;
+        for (std::size_t j = 0; j < N; ++j) {
+            if (m.noise_later) {
+                using M = typename Pack<W>::M;
+                rc[j] = __builtin_convertvector(running.at<W>(begin, at(j)), M)
+                            ? noise_steps<W>(rc[j], end - begin)
+                            : rc[j];
+            }
+            store(phase1 + at(j), p1[j]);
+            store(phase2 + at(j), p2[j]);
+            store(rng + at(j), rc[j]);
         }
-        store(phase1 + c, p1c);
-        store(phase1 + d, p1d);
-        store(phase2 + c, p2c);
-        store(phase2 + d, p2d);
-        store(rng + c, rc);
-        store(rng + d, rd);
-    }
+    });
 }
 
 // The rows the filter stage reads and writes.
@@ -422,47 +449,31 @@ template <std::size_t W, VoiceFilter::Mode mode>
 // states held through the run, so that two chains overlap.
 template <std::size_t W, VoiceFilter::Mode mode>
 [[gnu::always_inline]] inline void filter(std::size_t begin, std::size_t end,
-                                          RunMask running, double* ic1, double* ic2,
-                                          const double* gain, double level, const FilterRows& r) {
+                                          const Columns& columns, RunMask running, double* ic1,
+                                          double* ic2, const double* gain, double level,
+                                          const FilterRows& r) {
     using D = typename Pack<W>::D;
-    for (std::size_t c = 0; c < count; c += 2 * W) {
-        const std::size_t d = c + W;
-        D s1c = load<D>(ic1 + c), s1d = load<D>(ic1 + d);
-        D s2c = load<D>(ic2 + c), s2d = load<D>(ic2 + d);
-        const D gc = load<D>(gain + c), gd = load<D>(gain + d);
+    columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
+                                  __attribute__((always_inline)) {
+        const auto at = [&](std::size_t j) { return first + j * step; };
+        D s1[N], s2[N], g[N];
+        for (std::size_t j = 0; j < N; ++j) {
+            s1[j] = load<D>(ic1 + at(j));
+            s2[j] = load<D>(ic2 + at(j));
+            g[j] = load<D>(gain + at(j));
+        }
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t e = k * count;
-            const std::size_t at = k * r.stride;
-            filter_sample<W, mode>(r, e + c, at + c, running.at<W>(k, c), s1c, s2c, gc, level);
-            filter_sample<W, mode>(r, e + d, at + d, running.at<W>(k, d), s1d, s2d, gd, level);
+            const std::size_t x = k * r.stride;
+            for (std::size_t j = 0; j < N; ++j)
+                filter_sample<W, mode>(r, e + at(j), x + at(j), running.at<W>(k, at(j)), s1[j],
+                                       s2[j], g[j], level);
         }
-        store(ic1 + c, s1c);
-        store(ic1 + d, s1d);
-        store(ic2 + c, s2c);
-        store(ic2 + d, s2d);
-    }
-}
-
-// Each voice's limited output at its steal fade and stereo gains, for the rows of n samples: the
-// terms of the stereo sums. A voice that does not sound on a sample gives +0, which leaves a sum
-// as it is (a sum that starts at +0 never becomes -0).
-template <std::size_t W>
-[[gnu::always_inline]] inline void voice_terms(std::size_t n, const std::int64_t* sounds,
-                                               const double* fade, const double* out,
-                                               const double* gain_left, const double* gain_right,
-                                               double* left, double* right) {
-    using D = typename Pack<W>::D;
-    using I = typename Pack<W>::I;
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t c = 0; c < count; c += W) {
-            const std::size_t e = k * count + c;
-            const I on = load<I>(sounds + e);
-            const D term = load<D>(fade + e) * load<D>(out + e);
-            const D zero{};
-            store(left + e, on ? term * load<D>(gain_left + c) : zero);
-            store(right + e, on ? term * load<D>(gain_right + c) : zero);
+        for (std::size_t j = 0; j < N; ++j) {
+            store(ic1 + at(j), s1[j]);
+            store(ic2 + at(j), s2[j]);
         }
-    }
+    });
 }
 
 }  // namespace dorv::lanes

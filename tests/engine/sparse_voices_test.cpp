@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
+#include "engine/dorv/batch_math.h"
 #include "engine/dorv/dorv_engine.h"
 #include "engine_fixture.h"
 
@@ -77,6 +79,11 @@ std::uint64_t play(const EngineParams& p, const std::vector<Step>& steps, bool a
 }
 
 TEST(SparseVoices, OutputBitsAsRecorded) {
+    // The bits were recorded with the avx2 kernels. The kernel sets of other processors round a
+    // few exp2, tan and tanh results differently in the last bit (sse2 has no fused
+    // multiply-add), so their bits are their own.
+    if (std::string_view(batch::isa_name()) != "avx2")
+        GTEST_SKIP() << "recorded with the avx2 kernels; this processor runs " << batch::isa_name();
     EngineParams plain;
     plain.vca_release = 0.05;
     EngineParams heavy = test::heavy_patch();

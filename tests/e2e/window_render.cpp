@@ -13,6 +13,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTextStream>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -31,20 +33,66 @@ QQuickItem* find_item(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
-// Lets bindings, loaders and the render loop settle, then grabs what the window shows. Qt Quick's
-// animations advance by a frame's time per frame drawn, and a large window rasterized in
-// software draws slowly: the window has settled once it has drawn no frame for a while.
-QImage settled_grab(QQuickWindow* window) {
-    QElapsedTimer since_frame;
-    since_frame.start();
-    const QMetaObject::Connection frames = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&since_frame] { since_frame.restart(); });
+// The window's frames as the scene graph reports them, from whichever thread renders. Qt Quick's
+// animations advance by a frame's time per frame drawn, so under load a short animation lasts as
+// many slow frames: the gap between two frames' ends says nothing of whether one is still being
+// drawn. A frame is under way from its begin to its end; the next one's animations advance on
+// the UI thread while the last is drawn, so a running animation leaves no quiet gap between them.
+class FrameWatch {
+  public:
+    // Made before the window is shown, so every frame's begin is seen before its end.
+    explicit FrameWatch(QQuickWindow* window) {
+        const auto on = [&](auto signal, auto note) {
+            QObject::connect(window, signal, window, note, Qt::DirectConnection);
+        };
+        on(&QQuickWindow::afterAnimating, [this] { note_activity(); });
+        on(&QQuickWindow::beforeFrameBegin, [this] {
+            begun_.fetch_add(1, std::memory_order_release);
+            note_activity();
+        });
+        on(&QQuickWindow::afterFrameEnd, [this] {
+            ended_.fetch_add(1, std::memory_order_release);
+            note_activity();
+        });
+    }
+
+    // [any thread] A change was just made: the quiet time runs from now.
+    void note_activity() {
+        last_.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+    }
+
+    // [any thread] No frame is under way and none has begun or advanced for `quiet`.
+    bool quiet_for(std::chrono::milliseconds quiet) const {
+        const Clock::time_point last{Clock::duration(last_.load(std::memory_order_acquire))};
+        return ended_.load(std::memory_order_acquire) == begun_.load(std::memory_order_acquire) &&
+               Clock::now() - last >= quiet;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> begun_{0};
+    std::atomic<int> ended_{0};
+    std::atomic<Clock::rep> last_{Clock::now().time_since_epoch().count()};
+};
+
+// Lets bindings, loaders, animations and the render loop settle, then grabs what the window
+// shows; a window that never settles is a failure, not a render.
+QImage settled_grab(QQuickWindow* window, FrameWatch& frames, const char* name) {
+    using namespace std::chrono_literals;
+    frames.note_activity();
     QElapsedTimer waited;
     waited.start();
-    QTest::qWait(150);
-    while (since_frame.elapsed() < 150 && waited.elapsed() < 5000)
+    do {
         QTest::qWait(20);
-    QObject::disconnect(frames);
+        // The wait may end in its sleep; what came due meanwhile (the next frame's request)
+        // is taken in before the window is judged quiet.
+        QCoreApplication::processEvents();
+        if (waited.elapsed() > 10000) {
+            std::fprintf(stderr, "window_render: the window still draws frames after 10 s (%s)\n",
+                         name);
+            std::exit(1);
+        }
+    } while (!frames.quiet_for(150ms));
     return window->grabWindow();
 }
 
@@ -64,13 +112,14 @@ int main(int argc, char** argv) {
     }
     MainWindow& w = **created;
     QQuickWindow* window = w.window();
+    FrameWatch frames(window);
     w.show();
     if (!QTest::qWaitForWindowExposed(window)) {
         std::fprintf(stderr, "window_render: the window was not shown\n");
         return 1;
     }
     auto save = [&](const char* name) {
-        const QImage image = settled_grab(window);
+        const QImage image = settled_grab(window, frames, name);
         if (image.isNull() || !image.save(dir.filePath(QString(name) + ".png"))) {
             std::fprintf(stderr, "window_render: no render of %s\n", name);
             std::exit(1);

@@ -370,6 +370,10 @@ TEST(FastInput, EveryStepCountsWhileTheHostWritesBack) {
     EXPECT_TRUE(eventually([&] { return ui.control_value(freq) == 0.1f; }))
         << "undo left the knob at " << ui.control_value(freq);
     EXPECT_EQ(ui.plugin_value(freq), 0.1f);
+    // The undo's second refresh of every display, 120 ms after its restore, has come and gone: it
+    // shows the values the plugin holds, which the reset below must not meet on its way.
+    std::this_thread::sleep_for(400ms);
+    ui.settle();
 
     // A double-click resets GATE to 0.5, which reads 53% (52.5 rounds up); the host writes back
     // what the parameter holds after its float round trip, 0.49999997, and the read-out must not

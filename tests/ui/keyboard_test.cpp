@@ -1,6 +1,7 @@
 // The on-screen keyboard: key notes and places, which key a press lands on, the note events of
 // press, release, drag and cancel, and the held-note marks.
 #include <QSignalSpy>
+#include <vector>
 
 #include "keyboard_layout.h"
 #include "note_list_model.h"
@@ -126,7 +127,10 @@ TEST(NoteListModelTest, ReportsOnlyTheRowsThatChangedCameOrWent) {
         EXPECT_EQ(rows(removed), step.removed);
         EXPECT_LE(inserted.count(), 1);
         EXPECT_EQ(rows(inserted), step.inserted);
-        EXPECT_EQ(model.notes(), step.notes);
+        // As vectors: QList's own comparison hands memcmp the null data of two empty lists.
+        const QList<int> shown = model.notes();
+        EXPECT_EQ(std::vector<int>(shown.begin(), shown.end()),
+                  std::vector<int>(step.notes.begin(), step.notes.end()));
         ASSERT_EQ(model.rowCount(), step.notes.size());
         for (int row = 0; row < model.rowCount(); ++row)
             EXPECT_EQ(model.data(model.index(row), Qt::DisplayRole).toInt(), step.notes[row]);

@@ -841,6 +841,9 @@ TEST_F(TempDir, SavesThatGiveUpShareOneWaitAndKeepTheirPresets) {
     const auto threads = [] {
         return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
     };
+    // A thread started and joined first, so that a helper thread the runtime starts with the
+    // first one (the thread sanitizer's) is counted before.
+    std::thread([] {}).join();
     const auto threads_before = threads();
     {
         const LockWaitLimit limit(std::chrono::milliseconds(20));

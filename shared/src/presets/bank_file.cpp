@@ -205,9 +205,14 @@ FolderLock::FolderLock(const fs::path& file) {
     const std::string folder = folder_of(file).string();
     std::shared_ptr<LockWaiter> waiter = take_abandoned(folder);
     if (waiter) {
-        const std::lock_guard hold(waiter->mutex);
-        if (waiter->done && waiter->fd < 0) waiter = nullptr;  // it let the lock go meanwhile
-        if (waiter) waiter->abandoned = false;
+        bool let_go = false;
+        {
+            const std::lock_guard hold(waiter->mutex);
+            let_go = waiter->done && waiter->fd < 0;  // it let the lock go meanwhile
+            if (!let_go) waiter->abandoned = false;
+        }
+        // Dropped only once its mutex is no longer held: this may be the last reference.
+        if (let_go) waiter = nullptr;
     }
     if (!waiter) {
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

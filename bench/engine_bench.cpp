@@ -107,22 +107,14 @@ BENCHMARK(BM_default)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_default_64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_arp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_default_held)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK(BM_heavy_held)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+// The held-note counts of the sweep.
+void held_counts(benchmark::internal::Benchmark* b) {
+    for (int held : {0, 1, 4, 8, 16})
+        b->Arg(held);
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+BENCHMARK(BM_default_held)->Apply(held_counts);
+BENCHMARK(BM_heavy_held)->Apply(held_counts);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +24,22 @@ constexpr double steal_fade_seconds = 0.004;
 
 double finite_or_zero(float x) {
     return std::isfinite(x) ? static_cast<double>(x) : 0.0;
+}
+
+// Four samples at a time in the per-stretch input and output loops (plain C++ loops of them keep
+// a branch per sample, which the compiler does not turn into vector code).
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef float QuadFloat __attribute__((vector_size(4 * sizeof(float))));
+typedef std::int64_t QuadMask __attribute__((vector_size(4 * sizeof(double))));
+
+// finite_or_zero of four samples.
+[[gnu::always_inline]] inline Quad finite_or_zero(const float* x) {
+    QuadFloat f;
+    std::memcpy(&f, x, sizeof f);
+    const Quad d = __builtin_convertvector(f, Quad);
+    constexpr double largest = std::numeric_limits<float>::max();
+    const QuadMask finite = (d >= -largest) & (d <= largest);  // false for NaN
+    return finite ? d : Quad{};
 }
 
 bool usable_rate(double rate) {
@@ -272,6 +289,17 @@ DORV_CLONES double DorvEngine::run_control(std::size_t first, std::size_t len,
     sh_value_ = sh_value;
     if (in_left.size() <= first && in_right.size() <= first) {
         c.external.fill(0.0);  // no patch input in this stretch
+    } else if (in_left.size() >= first + len && in_right.size() >= first + len) {
+        // Both inputs span the stretch (as a host hands them): a loop without bounds tests.
+        const float* left = in_left.data() + first;
+        const float* right = in_right.data() + first;
+        std::size_t k = 0;
+        for (; k + 4 <= len; k += 4) {
+            const Quad mid = (finite_or_zero(left + k) + finite_or_zero(right + k)) * 0.5;
+            std::memcpy(c.external.data() + k, &mid, sizeof mid);
+        }
+        for (; k < len; ++k)
+            c.external[k] = (finite_or_zero(left[k]) + finite_or_zero(right[k])) * 0.5;
     } else {
         for (std::size_t k = 0; k < len; ++k) {
             // A non-finite input sample would stay in the voice filters for good: it reads as 0.
@@ -387,10 +415,26 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
     batch::tanh(b.limited.data(), 2 * len);
 }
 
-void DorvEngine::write_output(std::span<float> left, std::span<float> right) const {
+DORV_CLONES void DorvEngine::write_output(std::span<float> left,
+                                           std::span<float> right) const {
     const StretchBuffers& b = scratch_;
-    for (std::size_t k = 0; k < left.size(); ++k) {
-        // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
+    // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
+    std::size_t k = 0;
+    for (; k + 4 <= left.size(); k += 4) {
+        Quad pairs[2];  // left and right of four samples, interleaved
+        std::memcpy(pairs, b.limited.data() + 2 * k, sizeof pairs);
+        for (Quad& x : pairs)
+            x = x == x ? x : Quad{};
+        const QuadFloat l =
+            __builtin_convertvector(__builtin_shufflevector(pairs[0], pairs[1], 0, 2, 4, 6),
+                                    QuadFloat);
+        const QuadFloat r =
+            __builtin_convertvector(__builtin_shufflevector(pairs[0], pairs[1], 1, 3, 5, 7),
+                                    QuadFloat);
+        std::memcpy(left.data() + k, &l, sizeof l);
+        std::memcpy(right.data() + k, &r, sizeof r);
+    }
+    for (; k < left.size(); ++k) {
         const double l = b.limited[2 * k];
         const double r = b.limited[2 * k + 1];
         left[k] = static_cast<float>(l == l ? l : 0.0);
@@ -694,7 +738,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
 
 
 // Inlined into each instruction-set version of filter_voices.
-template <std::size_t W, bool gathered>
+template <std::size_t W, bool gathered, typename Run>
 [[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
                                                          const StretchControl& c) {
     StretchBuffers& b = scratch_;
@@ -727,13 +771,16 @@ template <std::size_t W, bool gathered>
         }
         return static_cast<const double*>(into);
     };
-    if (gathered && r.same) {
-        g.row.fill(0);
-        std::fill_n(g.row.begin(), voices, std::int64_t{-1});
+    Run run_mask{};
+    if constexpr (std::is_same_v<Run, lanes::RunMask>) {
+        if (gathered && r.same) {
+            g.row.fill(0);
+            std::fill_n(g.row.begin(), voices, std::int64_t{-1});
+        }
+        run_mask =
+            r.same ? lanes::RunMask{gathered ? g.row.data() : r.row.data(), 0}
+                   : lanes::RunMask{lane_rows(r.running.data(), g.running.data()), voice_count};
     }
-    const lanes::RunMask run_mask =
-        r.same ? lanes::RunMask{gathered ? g.row.data() : r.row.data(), 0}
-               : lanes::RunMask{lane_rows(r.running.data(), g.running.data()), voice_count};
     double* const mix_rows = gathered ? g.mix.data() : b.mix.data();
     // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
     const Voice& first = voices_[r.first];
@@ -912,13 +959,28 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
             }
         }
     }
-    // Voices spread over more vectors than they fill run gathered.
+    // Voices spread over more vectors than they fill run gathered. Where every lane of the
+    // vectors that run does so through the whole run (as with all voices held), the kernels
+    // drop their per-lane selects.
     const auto run = [&]<std::size_t W>() __attribute__((always_inline)) {
         const auto voices = static_cast<std::size_t>(std::popcount(mask));
-        if (lanes::Columns::of<W>(mask).n > (voices + W - 1) / W) {
-            run_lanes<W, true>(r, c);
+        const lanes::Columns columns = lanes::Columns::of<W>(mask);
+        constexpr std::uint32_t vector_lanes = (1u << W) - 1u;
+        if (columns.n > (voices + W - 1) / W) {
+            if (r.same && voices % W == 0) {
+                run_lanes<W, true, lanes::EveryLaneRuns>(r, c);
+            } else {
+                run_lanes<W, true, lanes::RunMask>(r, c);
+            }
+            return;
+        }
+        bool full = r.same;
+        for (std::size_t i = 0; i < columns.n; ++i)
+            full = full && ((mask >> columns.at[i]) & vector_lanes) == vector_lanes;
+        if (full) {
+            run_lanes<W, false, lanes::EveryLaneRuns>(r, c);
         } else {
-            run_lanes<W, false>(r, c);
+            run_lanes<W, false, lanes::RunMask>(r, c);
         }
     };
     switch (lane_width()) {

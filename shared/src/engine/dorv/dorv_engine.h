@@ -246,7 +246,8 @@ class DorvEngine {
         alignas(64) std::array<std::int64_t, entries> running;
         alignas(64) std::array<std::int64_t, voice_count> row;
     };
-    template <std::size_t W, bool gathered>
+    // `Run`: lanes::RunMask, or lanes::EveryLaneRuns where every lane runs the whole run.
+    template <std::size_t W, bool gathered, typename Run>
     void run_lanes(const LaneRuns& runs, const StretchControl& control);
     // The voices' limiters and their stereo sums at the output gain, through the final
     // limiter: scratch_.limited. At least one voice was heard in the stretch.

@@ -52,6 +52,15 @@ struct RunMask {
     }
 };
 
+// Every lane of every vector that runs does so on every sample of the run: the selects between
+// a lane's new and old values fold away.
+struct EveryLaneRuns {
+    template <std::size_t W>
+    [[gnu::always_inline]] typename Pack<W>::I at(std::size_t, std::size_t) const {
+        return typename Pack<W>::I{} - 1;
+    }
+};
+
 // The vectors of W lanes that hold a running voice (by their first lane); the others are
 // skipped by every stage. The stages take them two at a time so that two chains overlap, and
 // an odd one alone.
@@ -296,9 +305,9 @@ struct MixRows {
 
 // One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
 // c; `in` is the patch input, `ring` the ring modulation amount of the sample.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename Run>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
-                                              RunMask running, typename Pack<W>::D& p1,
+                                              Run running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
                                               const MixSettings& m, const MixRows& r,
                                               StackLanes* stacks, typename Pack<W>::D in,
@@ -307,7 +316,7 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
     const std::size_t e = k * count + c;
-    const auto on = running.at<W>(k, c);
+    const auto on = running.template at<W>(k, c);
     if constexpr (plain) {
         // The same operations as below for plain DCOs without band-limited edges, with the
         // noise not in the mix, the patch input on the external path and no ring modulation.
@@ -362,9 +371,9 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 // with their phases and generator states held through the run.
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
 // `plain`: as mix_sample, which MixSettings::plain_mix tells.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename Run>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
-                                       RunMask running, double* phase1, double* phase2,
+                                       Run running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
                                        StackLanes* stacks = nullptr) {
     using D = typename Pack<W>::D;
@@ -386,13 +395,13 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
                                         1.0);
             const D in = D{} + r.external[k];
             for (std::size_t j = 0; j < N; ++j)
-                mix_sample<W, shape1, shape2, plain>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
+                mix_sample<W, shape1, shape2, plain, Run>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
                                                      stacks, in, ring);
         }
         for (std::size_t j = 0; j < N; ++j) {
             if (m.noise_later) {
                 using M = typename Pack<W>::M;
-                rc[j] = __builtin_convertvector(running.at<W>(begin, at(j)), M)
+                rc[j] = __builtin_convertvector(running.template at<W>(begin, at(j)), M)
                             ? noise_steps<W>(rc[j], end - begin)
                             : rc[j];
             }
@@ -447,9 +456,9 @@ template <std::size_t W, VoiceFilter::Mode mode>
 
 // Filter and VCA: out = gain x (vca x filtered x level). Two vectors of voices at a time, their
 // states held through the run, so that two chains overlap.
-template <std::size_t W, VoiceFilter::Mode mode>
+template <std::size_t W, VoiceFilter::Mode mode, typename Run>
 [[gnu::always_inline]] inline void filter(std::size_t begin, std::size_t end,
-                                          const Columns& columns, RunMask running, double* ic1,
+                                          const Columns& columns, Run running, double* ic1,
                                           double* ic2, const double* gain, double level,
                                           const FilterRows& r) {
     using D = typename Pack<W>::D;
@@ -466,7 +475,7 @@ template <std::size_t W, VoiceFilter::Mode mode>
             const std::size_t e = k * count;
             const std::size_t x = k * r.stride;
             for (std::size_t j = 0; j < N; ++j)
-                filter_sample<W, mode>(r, e + at(j), x + at(j), running.at<W>(k, at(j)), s1[j],
+                filter_sample<W, mode>(r, e + at(j), x + at(j), running.template at<W>(k, at(j)), s1[j],
                                        s2[j], g[j], level);
         }
         for (std::size_t j = 0; j < N; ++j) {

@@ -421,16 +421,18 @@ DORV_CLONES void DorvEngine::write_output(std::span<float> left,
     // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
     std::size_t k = 0;
     for (; k + 4 <= left.size(); k += 4) {
-        Quad pairs[2];  // left and right of four samples, interleaved
-        std::memcpy(pairs, b.limited.data() + 2 * k, sizeof pairs);
-        for (Quad& x : pairs)
-            x = x == x ? x : Quad{};
+        // Left and right of four samples, interleaved (one load each: a wider copy through
+        // memory would stall the loads).
+        Quad a;
+        Quad z;
+        std::memcpy(&a, b.limited.data() + 2 * k, sizeof a);
+        std::memcpy(&z, b.limited.data() + 2 * k + 4, sizeof z);
+        a = a == a ? a : Quad{};
+        z = z == z ? z : Quad{};
         const QuadFloat l =
-            __builtin_convertvector(__builtin_shufflevector(pairs[0], pairs[1], 0, 2, 4, 6),
-                                    QuadFloat);
+            __builtin_convertvector(__builtin_shufflevector(a, z, 0, 2, 4, 6), QuadFloat);
         const QuadFloat r =
-            __builtin_convertvector(__builtin_shufflevector(pairs[0], pairs[1], 1, 3, 5, 7),
-                                    QuadFloat);
+            __builtin_convertvector(__builtin_shufflevector(a, z, 1, 3, 5, 7), QuadFloat);
         std::memcpy(left.data() + k, &l, sizeof l);
         std::memcpy(right.data() + k, &r, sizeof r);
     }

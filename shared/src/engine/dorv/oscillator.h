@@ -103,12 +103,9 @@ struct DcoStage {
     DcoPair next(double f1, double f2);
     // The DCO increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
     void track(double f1, double f2);
-    // Neither the super saw nor a sine or Enh wave: next() is dco1 and dco2 stepped plainly
-    // with saw or pulse shapes (the engine then runs the DCOs of all voices side by side).
-    bool plain() const {
-        return !(amount > 0.0) && shape1 != OscShape::sine && shape2 != OscShape::sine && !enh1 &&
-               !enh2;
-    }
+    // No super saw: next() is dco1 and dco2 stepped, an Enh wave shaped afterwards (the engine
+    // then runs the DCOs of all voices side by side).
+    bool plain() const { return !(amount > 0.0); }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
     // The stacks alone make the DCO signals, without the Enh shaper (the engine then runs the

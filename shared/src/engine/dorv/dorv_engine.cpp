@@ -783,33 +783,32 @@ template <std::size_t W, bool gathered>
             stack_lanes.anti_alias = model.anti_alias;
         }
         const bool plain_mix = m.plain_mix(r.stacks);
-        const auto mix = [&]<lanes::Wave wave1, lanes::Wave wave2>()
-                             __attribute__((always_inline)) {
+        const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
             if (plain_mix) {
-                lanes::mix<W, wave1, wave2, true>(r.begin, r.end, columns, run_mask,
-                                                  phase1.data(), phase2.data(), rng.data(), m,
-                                                  rows, nullptr);
+                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, columns, run_mask,
+                                                    phase1.data(), phase2.data(), rng.data(), m,
+                                                    rows, nullptr);
             } else {
-                lanes::mix<W, wave1, wave2, false>(r.begin, r.end, columns, run_mask,
-                                                   phase1.data(), phase2.data(), rng.data(), m,
-                                                   rows, r.stacks ? &stack_lanes : nullptr);
+                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, columns, run_mask,
+                                                     phase1.data(), phase2.data(), rng.data(), m,
+                                                     rows, r.stacks ? &stack_lanes : nullptr);
             }
         };
         const lanes::Wave wave1 = lanes::wave_of(first.dcos.shape1, first.dcos.enh1);
         const lanes::Wave wave2 = lanes::wave_of(first.dcos.shape2, first.dcos.enh2);
-        const bool saw1 = wave1 == lanes::Wave::saw;
-        const bool saw2 = wave2 == lanes::Wave::saw;
+        const bool saw1 = first.dcos.shape1 == OscShape::saw;
+        const bool saw2 = first.dcos.shape2 == OscShape::saw;
         if (!r.stacks && lanes::shaped(wave1, wave2)) {
             lanes::mix_waves<W>(wave1, wave2, r.begin, r.end, columns, run_mask, phase1.data(),
-                                phase2.data(), rng.data(), m, rows, nullptr);
+                                phase2.data(), rng.data(), m, rows);
         } else if (r.stacks || (saw1 && saw2)) {
-            mix.template operator()<lanes::Wave::saw, lanes::Wave::saw>();
+            mix.template operator()<OscShape::saw, OscShape::saw>();
         } else if (saw1) {
-            mix.template operator()<lanes::Wave::saw, lanes::Wave::pulse>();
+            mix.template operator()<OscShape::saw, OscShape::pulse>();
         } else if (saw2) {
-            mix.template operator()<lanes::Wave::pulse, lanes::Wave::saw>();
+            mix.template operator()<OscShape::pulse, OscShape::saw>();
         } else {
-            mix.template operator()<lanes::Wave::pulse, lanes::Wave::pulse>();
+            mix.template operator()<OscShape::pulse, OscShape::pulse>();
         }
         for (std::size_t v = 0; v < voice_count; ++v) {
             if (!(r.mask & (1u << v))) continue;

@@ -50,6 +50,11 @@ inline double enh_shape(double x) {
     return 0.18 * x * x + std::tanh(1.7 * x);
 }
 
+// The sine slot's value at phase p.
+inline double sine_of_phase(double p) {
+    return std::sin(2.0 * 3.141592653589793 * p);
+}
+
 // Two-sample polynomial residual of a unit step at phase 0 (t: phase, dt: increment).
 inline double poly_blep(double t, double dt) {
     if (dt <= 0.0) return 0.0;
@@ -160,7 +165,7 @@ inline double Oscillator::next_sample() {
     double value;
     switch (shape) {
         case OscShape::sine:
-            value = std::sin(2.0 * 3.141592653589793 * p);
+            value = sine_of_phase(p);
             break;
         case OscShape::saw:
             value = 2.0 * p - 1.0;

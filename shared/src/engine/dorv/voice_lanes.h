@@ -98,7 +98,18 @@ template <std::size_t W>
     return dt <= 0.0 ? zero : edge;
 }
 
-// Oscillator::next_sample: the value; the phase advances where `on`.
+// The phase one increment on, wrapped into 0..1, where `on` (Oscillator::next_sample's step).
+template <std::size_t W>
+[[gnu::always_inline]] inline void advance(typename Pack<W>::D& phase, typename Pack<W>::D dt,
+                                           typename Pack<W>::I on) {
+    using D = typename Pack<W>::D;
+    const D p = phase;
+    const D next = p + dt;
+    const D wrapped = next >= 1.0 ? next - 1.0 : next;
+    phase = on ? wrapped : p;
+}
+
+// Oscillator::next_sample (saw or pulse): the value; the phase advances where `on`.
 template <std::size_t W, OscShape shape>
 [[gnu::always_inline]] inline typename Pack<W>::D oscillator(typename Pack<W>::D& phase,
                                                              typename Pack<W>::D dt, double width,
@@ -108,15 +119,7 @@ template <std::size_t W, OscShape shape>
     using I = typename Pack<W>::I;
     const D p = phase;
     D value;
-    if constexpr (shape == OscShape::sine) {
-        // The C library's sine lane by lane (a vector sine rounds differently), and only where
-        // the lane runs: the value of a lane that does not is never read.
-        const D arg = 2.0 * 3.141592653589793 * p;
-        value = D{};
-        for (std::size_t i = 0; i < W; ++i) {
-            if (on[i] != 0) value[i] = std::sin(arg[i]);
-        }
-    } else if constexpr (shape == OscShape::saw) {
+    if constexpr (shape == OscShape::saw) {
         value = 2.0 * p - 1.0;
         if (anti_alias) value -= blep<W>(p, dt);
     } else {
@@ -137,46 +140,8 @@ template <std::size_t W, OscShape shape>
             value -= blep<W>(q, dt);
         }
     }
-    const D next = p + dt;
-    const D wrapped = next >= 1.0 ? next - 1.0 : next;
-    phase = on ? wrapped : p;
+    advance<W>(phase, dt, on);
     return value;
-}
-
-// A DCO's wave in the lanes: its slot's shape, and for Enh a saw through enh_shape.
-enum class Wave : std::uint8_t {
-    sine = static_cast<std::uint8_t>(OscShape::sine),
-    saw = static_cast<std::uint8_t>(OscShape::saw),
-    pulse = static_cast<std::uint8_t>(OscShape::pulse),
-    enh,
-};
-
-constexpr Wave wave_of(OscShape shape, bool enh_wave) {
-    return enh_wave ? Wave::enh : static_cast<Wave>(shape);
-}
-
-constexpr OscShape slot_shape(Wave wave) {
-    return wave == Wave::enh ? OscShape::saw : static_cast<OscShape>(wave);
-}
-
-// A sine or an Enh wave on either DCO (their kernels cost a library call per lane and sample).
-constexpr bool shaped(Wave wave1, Wave wave2) {
-    return wave1 == Wave::sine || wave1 == Wave::enh || wave2 == Wave::sine || wave2 == Wave::enh;
-}
-
-// enh_shape of the finished DCO signal where the lane runs: the square term as vectors, the C
-// library's tanh lane by lane, added in enh_shape's order.
-template <std::size_t W>
-[[gnu::always_inline]] inline typename Pack<W>::D enh(typename Pack<W>::D x,
-                                                      typename Pack<W>::I on) {
-    using D = typename Pack<W>::D;
-    const D square = 0.18 * x * x;
-    const D arg = 1.7 * x;
-    D t{};
-    for (std::size_t i = 0; i < W; ++i) {
-        if (on[i] != 0) t[i] = std::tanh(arg[i]);
-    }
-    return square + t;
 }
 
 // One envelope of every voice as lanes: the step's target and factor, and the level.
@@ -338,15 +303,22 @@ struct MixRows {
     double* mix;         // per voice and sample: filter input
 };
 
+// DCO signals worked out before the mixer, per voice and sample (entry k x count + v).
+struct DcoRows {
+    const double* d1;
+    const double* d2;
+};
+
 // One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
-// c; `in` is the patch input, `ring` the ring modulation amount of the sample.
-template <std::size_t W, Wave wave1, Wave wave2, bool plain>
+// c; `in` is the patch input, `ring` the ring modulation amount of the sample. With `given` the
+// DCO signals are read from `dcos` (the phases are then left alone).
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
                                               RunMask running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
                                               const MixSettings& m, const MixRows& r,
                                               StackLanes* stacks, typename Pack<W>::D in,
-                                              double ring) {
+                                              double ring, const DcoRows* dcos = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
@@ -356,10 +328,8 @@ template <std::size_t W, Wave wave1, Wave wave2, bool plain>
         // The same operations as below for plain DCOs without band-limited edges, with the
         // noise not in the mix, the patch input on the external path and no ring modulation.
         const std::size_t at = k * r.stride + c;
-        D d1 = oscillator<W, slot_shape(wave1)>(p1, load<D>(r.inc1 + at), m.width1, false, on);
-        D d2 = oscillator<W, slot_shape(wave2)>(p2, load<D>(r.inc2 + at), m.width2, false, on);
-        if constexpr (wave1 == Wave::enh) d1 = enh<W>(d1, on);
-        if constexpr (wave2 == Wave::enh) d2 = enh<W>(d2, on);
+        const D d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, false, on);
+        const D d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, false, on);
         if (!m.noise_later && !m.noise_sh) {
             U x = rng;
             x ^= x << 13;
@@ -374,19 +344,19 @@ template <std::size_t W, Wave wave1, Wave wave2, bool plain>
         (void)ring;
         return;
     }
+    static_assert(!(plain && given));
     D d1;
     D d2;
-    if (stacks != nullptr) {
+    if constexpr (given) {
+        d1 = load<D>(dcos->d1 + e);
+        d2 = load<D>(dcos->d2 + e);
+    } else if (stacks != nullptr) {
         stack_step<W>(*stacks, c, on, d1, d2);
     } else {
         const std::size_t at = k * r.stride + c;
-        d1 = oscillator<W, slot_shape(wave1)>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias,
-                                              on);
-        d2 = oscillator<W, slot_shape(wave2)>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias,
-                                              on);
+        d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+        d2 = oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
     }
-    if constexpr (wave1 == Wave::enh) d1 = enh<W>(d1, on);
-    if constexpr (wave2 == Wave::enh) d2 = enh<W>(d2, on);
     D noise_term{};
     if (m.noise_later) {
         // Advanced after the run (mix).
@@ -410,13 +380,14 @@ template <std::size_t W, Wave wave1, Wave wave2, bool plain>
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
-// With `stacks` the DCO signals are the super-saw stacks (the slot shapes are then unused; the
-// Enh shaper still applies). `plain`: as mix_sample, which MixSettings::plain_mix tells.
-template <std::size_t W, Wave wave1, Wave wave2, bool plain>
+// With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
+// `plain`, `given`: as mix_sample, which MixSettings::plain_mix tells.
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
                                        RunMask running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
-                                       StackLanes* stacks = nullptr) {
+                                       StackLanes* stacks = nullptr,
+                                       const DcoRows* dcos = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
@@ -436,8 +407,8 @@ template <std::size_t W, Wave wave1, Wave wave2, bool plain>
                                         1.0);
             const D in = D{} + r.external[k];
             for (std::size_t j = 0; j < N; ++j)
-                mix_sample<W, wave1, wave2, plain>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
-                                                   stacks, in, ring);
+                mix_sample<W, shape1, shape2, plain, given>(k, at(j), running, p1[j], p2[j],
+                                                            rc[j], m, r, stacks, in, ring, dcos);
         }
         for (std::size_t j = 0; j < N; ++j) {
             if (m.noise_later) {

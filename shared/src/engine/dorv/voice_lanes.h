@@ -381,7 +381,7 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool give
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
-// `plain`, `given`: as mix_sample, which MixSettings::plain_mix tells.
+// `plain`: as mix_sample, which MixSettings::plain_mix tells; `given`: as mix_sample.
 template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
                                        RunMask running, double* phase1, double* phase2,

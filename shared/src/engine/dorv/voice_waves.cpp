@@ -7,6 +7,14 @@ namespace {
 
 constexpr std::size_t stretch = 64;  // the engine's samples per stretch at the most
 
+// GCC 12 stops with an internal error on the 8-lane version built for AVX-512, so that one is
+// built for AVX2 at the most (its vectors then run as two halves, with the same results).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define DORV_CLONES_8 __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define DORV_CLONES_8
+#endif
+
 // f.template operator()<w>() for the wave w.
 template <typename F>
 [[gnu::always_inline]] inline void with_wave(Wave wave, F&& f) {
@@ -99,12 +107,12 @@ template <std::size_t W, Wave wave1, Wave wave2>
     }
 }
 
-}  // namespace
-
+// mix_waves at the width W.
 template <std::size_t W>
-DORV_CLONES void mix_waves(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
-                           Columns columns, RunMask running, double* phase1, double* phase2,
-                           std::uint32_t* rng, MixSettings m, MixRows r) {
+[[gnu::always_inline]] inline void waves(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                                         const Columns& columns, RunMask running, double* phase1,
+                                         double* phase2, std::uint32_t* rng, const MixSettings& m,
+                                         const MixRows& r) {
     alignas(64) double d1[stretch * count];
     alignas(64) double d2[stretch * count];
     with_wave(
@@ -123,11 +131,27 @@ DORV_CLONES void mix_waves(Wave wave1, Wave wave2, std::size_t begin, std::size_
                                                       rng, m, r, nullptr, &dcos);
 }
 
-template void mix_waves<2>(Wave, Wave, std::size_t, std::size_t, Columns, RunMask, double*, double*,
-                           std::uint32_t*, MixSettings, MixRows);
-template void mix_waves<4>(Wave, Wave, std::size_t, std::size_t, Columns, RunMask, double*, double*,
-                           std::uint32_t*, MixSettings, MixRows);
-template void mix_waves<8>(Wave, Wave, std::size_t, std::size_t, Columns, RunMask, double*, double*,
-                           std::uint32_t*, MixSettings, MixRows);
+}  // namespace
+
+template <>
+DORV_CLONES void mix_waves<2>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                              Columns columns, RunMask running, double* phase1, double* phase2,
+                              std::uint32_t* rng, MixSettings m, MixRows r) {
+    waves<2>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
+}
+
+template <>
+DORV_CLONES void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                              Columns columns, RunMask running, double* phase1, double* phase2,
+                              std::uint32_t* rng, MixSettings m, MixRows r) {
+    waves<4>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
+}
+
+template <>
+DORV_CLONES_8 void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                                Columns columns, RunMask running, double* phase1, double* phase2,
+                                std::uint32_t* rng, MixSettings m, MixRows r) {
+    waves<8>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
+}
 
 }  // namespace dorv::lanes

@@ -37,17 +37,24 @@ constexpr bool shaped(Wave wave1, Wave wave2) {
 
 // lanes::mix<W, ..., false> (no stacks) for the waves given; shaped(wave1, wave2) holds. The
 // settings and rows come by value: the caller's own stay out of reach of the call, so that its
-// inlined kernels keep them in registers.
+// inlined kernels keep them in registers. One version per width, each built for the wider
+// instruction sets as well.
 template <std::size_t W>
 void mix_waves(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
                RunMask running, double* phase1, double* phase2, std::uint32_t* rng, MixSettings m,
                MixRows r);
 
-extern template void mix_waves<2>(Wave, Wave, std::size_t, std::size_t, Columns, RunMask, double*,
-                                  double*, std::uint32_t*, MixSettings, MixRows);
-extern template void mix_waves<4>(Wave, Wave, std::size_t, std::size_t, Columns, RunMask, double*,
-                                  double*, std::uint32_t*, MixSettings, MixRows);
-extern template void mix_waves<8>(Wave, Wave, std::size_t, std::size_t, Columns, RunMask, double*,
-                                  double*, std::uint32_t*, MixSettings, MixRows);
+template <>
+void mix_waves<2>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
+                  RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
+                  MixSettings m, MixRows r);
+template <>
+void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
+                  RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
+                  MixSettings m, MixRows r);
+template <>
+void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
+                  RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
+                  MixSettings m, MixRows r);
 
 }  // namespace dorv::lanes

@@ -102,6 +102,47 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
     own.vca_release = 0.05;
     own.pan = 0.2;
     own.spread = 0.8;
+    // Sines and Enh waves as lanes: the shapes on either DCO, band-limited edges under the Enh
+    // shaper, noise in the mix, ring modulation, moving pitch and cutoff.
+    EngineParams sines;
+    sines.osc1_wave = 0;
+    sines.osc2_wave = 0;
+    sines.osc2_range = 0.5;
+    sines.vca_release = 0.05;
+    EngineParams sine_arp = sines;
+    sine_arp.arp_on = true;
+    sine_arp.vca_release = 0.01;
+    sine_arp.noise = 0.2;
+    EngineParams sine_pulse;
+    sine_pulse.osc1_wave = 0;
+    sine_pulse.osc2_wave = 2;
+    sine_pulse.anti_alias = true;
+    sine_pulse.ring_mod = 0.3;
+    sine_pulse.pitch_mod = 0.3;
+    sine_pulse.control_rate = 6.0;
+    sine_pulse.vca_release = 0.05;
+    EngineParams enh_saw;
+    enh_saw.osc1_wave = 3;
+    enh_saw.osc2_wave = 1;
+    enh_saw.osc2_pitch = 7.0;
+    enh_saw.anti_alias = true;
+    enh_saw.vca_release = 0.05;
+    EngineParams enh_enh;
+    enh_enh.osc1_wave = 3;
+    enh_enh.osc2_wave = 3;
+    enh_enh.osc1_level = 1.0;
+    enh_enh.noise = 0.02;
+    enh_enh.anti_alias = true;
+    enh_enh.filter_control = 3.0;
+    enh_enh.vca_release = 0.05;
+    EngineParams pulse_enh;
+    pulse_enh.osc1_wave = 2;
+    pulse_enh.osc2_wave = 3;
+    pulse_enh.osc1_width = 0.3;
+    pulse_enh.filter_mod = 2.0;
+    pulse_enh.control_rate = 4.0;
+    pulse_enh.ring_mod_lfo = 0.4;
+    pulse_enh.vca_release = 0.05;
     EngineParams arp;
     arp.arp_on = true;
     arp.arp_step = 0.25;
@@ -149,6 +190,18 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         {"spread slots, default", plain, spread, false, false, 0x33e26ee6dc3bdb85ull},
         {"spread slots, heavy", heavy, spread, false, true, 0xdb51e4b10c073cf1ull},
         {"spread slots, per-voice paths", own, spread, false, true, 0xb43c58298aab4dddull},
+        {"high slots, sine and sine", sines, high, false, false, 0x84a26a6b38373c79ull},
+        {"spread slots, sine and sine", sines, spread, false, false, 0xac4ee91b162d61bdull},
+        {"high slots, sine and pulse", sine_pulse, high, false, true, 0xcbe12072f699d321ull},
+        {"spread slots, sine and pulse", sine_pulse, spread, false, false, 0x2733318f2ada6a0dull},
+        {"high slots, Enh and saw", enh_saw, high, false, false, 0x0460feed66240125ull},
+        {"few voices, Enh and saw", enh_saw, few, false, true, 0x8a93f66a9f278a91ull},
+        {"high slots, Enh and Enh with noise", enh_enh, high, false, false, 0x3781c2345eb1fb91ull},
+        {"spread slots, Enh and Enh with noise", enh_enh, spread, false, true,
+         0xa11c562267aa33adull},
+        {"high slots, pulse and Enh", pulse_enh, high, false, false, 0x7194419134e7fd85ull},
+        {"spread slots, pulse and Enh", pulse_enh, spread, false, false, 0xdb06bd1b5ad10da5ull},
+        {"arpeggio of sines", sine_arp, few, true, false, 0xd6d28064dd5d8205ull},
         // Keys up with the latch off: the arpeggio stops, then starts again from silence.
         {"arpeggio with pauses", arp, few, true, false, 0xc67fb4ecec469e7dull},
     };

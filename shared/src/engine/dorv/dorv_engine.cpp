@@ -13,6 +13,7 @@
 #include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/voice_lanes.h"
+#include "engine/dorv/voice_waves.h"
 
 namespace dorv {
 namespace {
@@ -842,9 +843,14 @@ template <std::size_t W, bool gathered, typename Run>
                                                      rows, r.stacks ? &stack_lanes : nullptr);
             }
         };
+        const lanes::Wave wave1 = lanes::wave_of(first.dcos.shape1, first.dcos.enh1);
+        const lanes::Wave wave2 = lanes::wave_of(first.dcos.shape2, first.dcos.enh2);
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
         const bool saw2 = first.dcos.shape2 == OscShape::saw;
-        if (r.stacks || (saw1 && saw2)) {
+        if (!r.stacks && lanes::shaped(wave1, wave2)) {
+            lanes::mix_waves<W>(wave1, wave2, r.begin, r.end, columns, run_mask.as_rows(),
+                                phase1.data(), phase2.data(), rng.data(), m, rows);
+        } else if (r.stacks || (saw1 && saw2)) {
             mix.template operator()<OscShape::saw, OscShape::saw>();
         } else if (saw1) {
             mix.template operator()<OscShape::saw, OscShape::pulse>();

@@ -50,6 +50,11 @@ inline double enh_shape(double x) {
     return 0.18 * x * x + std::tanh(1.7 * x);
 }
 
+// The sine slot's value at phase p.
+inline double sine_of_phase(double p) {
+    return std::sin(2.0 * 3.141592653589793 * p);
+}
+
 // Two-sample polynomial residual of a unit step at phase 0 (t: phase, dt: increment).
 inline double poly_blep(double t, double dt) {
     if (dt <= 0.0) return 0.0;
@@ -103,12 +108,9 @@ struct DcoStage {
     DcoPair next(double f1, double f2);
     // The DCO increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
     void track(double f1, double f2);
-    // Neither the super saw nor a sine or Enh wave: next() is dco1 and dco2 stepped plainly
-    // with saw or pulse shapes (the engine then runs the DCOs of all voices side by side).
-    bool plain() const {
-        return !(amount > 0.0) && shape1 != OscShape::sine && shape2 != OscShape::sine && !enh1 &&
-               !enh2;
-    }
+    // No super saw: next() is dco1 and dco2 stepped, an Enh wave shaped afterwards (the engine
+    // then runs the DCOs of all voices side by side).
+    bool plain() const { return !(amount > 0.0); }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
     // The stacks alone make the DCO signals, without the Enh shaper (the engine then runs the
@@ -163,7 +165,7 @@ inline double Oscillator::next_sample() {
     double value;
     switch (shape) {
         case OscShape::sine:
-            value = std::sin(2.0 * 3.141592653589793 * p);
+            value = sine_of_phase(p);
             break;
         case OscShape::saw:
             value = 2.0 * p - 1.0;

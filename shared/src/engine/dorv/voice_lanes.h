@@ -50,6 +50,7 @@ struct RunMask {
     [[gnu::always_inline]] typename Pack<W>::I at(std::size_t k, std::size_t c) const {
         return load<typename Pack<W>::I>(rows + k * stride + c);
     }
+    RunMask as_rows() const { return *this; }
 };
 
 // Every lane of every vector that runs does so on every sample of the run: the selects between
@@ -58,6 +59,12 @@ struct EveryLaneRuns {
     template <std::size_t W>
     [[gnu::always_inline]] typename Pack<W>::I at(std::size_t, std::size_t) const {
         return typename Pack<W>::I{} - 1;
+    }
+    // The same as rows, for the kernels built apart that take those.
+    static RunMask as_rows() {
+        static constexpr std::int64_t every[count] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                      -1, -1, -1, -1, -1, -1, -1, -1};
+        return {every, 0};
     }
 };
 
@@ -107,6 +114,17 @@ template <std::size_t W>
     return dt <= 0.0 ? zero : edge;
 }
 
+// The phase one increment on, wrapped into 0..1, where `on` (Oscillator::next_sample's step).
+template <std::size_t W>
+[[gnu::always_inline]] inline void advance(typename Pack<W>::D& phase, typename Pack<W>::D dt,
+                                           typename Pack<W>::I on) {
+    using D = typename Pack<W>::D;
+    const D p = phase;
+    const D next = p + dt;
+    const D wrapped = next >= 1.0 ? next - 1.0 : next;
+    phase = on ? wrapped : p;
+}
+
 // Oscillator::next_sample (saw or pulse): the value; the phase advances where `on`.
 template <std::size_t W, OscShape shape>
 [[gnu::always_inline]] inline typename Pack<W>::D oscillator(typename Pack<W>::D& phase,
@@ -138,9 +156,7 @@ template <std::size_t W, OscShape shape>
             value -= blep<W>(q, dt);
         }
     }
-    const D next = p + dt;
-    const D wrapped = next >= 1.0 ? next - 1.0 : next;
-    phase = on ? wrapped : p;
+    advance<W>(phase, dt, on);
     return value;
 }
 
@@ -303,15 +319,23 @@ struct MixRows {
     double* mix;         // per voice and sample: filter input
 };
 
+// DCO signals worked out before the mixer, per voice and sample (entry k x count + v).
+struct DcoRows {
+    const double* d1;
+    const double* d2;
+};
+
 // One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
-// c; `in` is the patch input, `ring` the ring modulation amount of the sample.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename Run>
+// c; `in` is the patch input, `ring` the ring modulation amount of the sample. With `given` the
+// DCO signals are read from `dcos` (the phases are then left alone).
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false,
+          typename Run>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
                                               Run running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
                                               const MixSettings& m, const MixRows& r,
                                               StackLanes* stacks, typename Pack<W>::D in,
-                                              double ring) {
+                                              double ring, const DcoRows* dcos = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
@@ -337,9 +361,13 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename 
         (void)ring;
         return;
     }
+    static_assert(!(plain && given));
     D d1;
     D d2;
-    if (stacks != nullptr) {
+    if constexpr (given) {
+        d1 = load<D>(dcos->d1 + e);
+        d2 = load<D>(dcos->d2 + e);
+    } else if (stacks != nullptr) {
         stack_step<W>(*stacks, c, on, d1, d2);
     } else {
         const std::size_t at = k * r.stride + c;
@@ -370,12 +398,14 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
 // With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
-// `plain`: as mix_sample, which MixSettings::plain_mix tells.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename Run>
+// `plain`: as mix_sample, which MixSettings::plain_mix tells; `given`: as mix_sample.
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false,
+          typename Run>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
                                        Run running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
-                                       StackLanes* stacks = nullptr) {
+                                       StackLanes* stacks = nullptr,
+                                       const DcoRows* dcos = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
@@ -395,8 +425,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, typename 
                                         1.0);
             const D in = D{} + r.external[k];
             for (std::size_t j = 0; j < N; ++j)
-                mix_sample<W, shape1, shape2, plain, Run>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
-                                                     stacks, in, ring);
+                mix_sample<W, shape1, shape2, plain, given>(k, at(j), running, p1[j], p2[j],
+                                                            rc[j], m, r, stacks, in, ring, dcos);
         }
         for (std::size_t j = 0; j < N; ++j) {
             if (m.noise_later) {

@@ -191,7 +191,7 @@ class DorvEngine {
     // Renders samples begin..end-1 of the stretch for every sounding voice.
     void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
     // Steal fade and envelopes of every sounding voice up to each voice's end of run; then the
-    // same for one voice alone, sample by sample.
+    // same for one voice alone (after a hand-over).
     // With `defer_fades` the fade factors of 1 of the voices that ran as lanes are not written:
     // each voice's end of them is left in scratch_.unfaded_stop (fill_unfaded_lanes writes them).
     void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs, bool defer_fades);

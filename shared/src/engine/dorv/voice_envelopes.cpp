@@ -426,13 +426,24 @@ DORV_CLONES void DorvEngine::step_envelopes(std::size_t begin, std::size_t end, 
     }
 }
 
-void DorvEngine::step_envelopes(std::size_t v, std::size_t begin, std::size_t end,
-                                VoiceRuns& runs) {
+// The note a voice handed over to, from the sample after the hand-over: its lanes write the
+// envelope rows of the other lanes of its vector too, which their runs have used by then.
+DORV_CLONES void DorvEngine::step_envelopes(std::size_t v, std::size_t begin, std::size_t end,
+                                            VoiceRuns& runs) {
     runs.from[v] = begin;
     runs.stop[v] = end;
     runs.ending[v] = Ending::none;
-    for (std::size_t k = begin; k < end; ++k) {
-        if (!step_voice_alone(v, k, runs)) return;
+    std::uint8_t live = static_cast<std::uint8_t>(v);
+    switch (lane_width()) {
+        case 8:
+            step_envelope_lanes<8>(begin, end, false, &live, 1, runs);
+            break;
+        case 4:
+            step_envelope_lanes<4>(begin, end, false, &live, 1, runs);
+            break;
+        default:
+            step_envelope_lanes<2>(begin, end, false, &live, 1, runs);
+            break;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,42 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
     arp.arp_step = 0.25;
     arp.vca_release = 0.01;
     arp.noise = 0.2;
+    // Envelopes that change stage within a few samples: attack, hold and decay of a pluck.
+    EngineParams pluck;
+    pluck.vca_attack = 0.0005;
+    pluck.vca_hold = 0.002;
+    pluck.vca_decay = 0.004;
+    pluck.vca_sustain = 0.3;
+    pluck.vca_release = 0.003;
+    pluck.ctrl_attack = 0.001;
+    pluck.ctrl_decay = 0.003;
+    pluck.ctrl_sustain = 0.2;
+    pluck.ctrl_release = 0.002;
+    pluck.filter_control = 3.0;
+    // Counted stages: delays before the attacks and repeats while the keys are held.
+    EngineParams counted;
+    counted.vca_attack = 0.002;
+    counted.vca_decay = 0.01;
+    counted.vca_sustain = 0.6;
+    counted.vca_repeat = 20.0;
+    counted.vca_delay = 0.003;
+    counted.vca_release = 0.02;
+    counted.ctrl_repeat = 13.0;
+    counted.ctrl_delay = 0.0015;
+    counted.ctrl_hold = 0.001;
+    counted.filter_control = 2.0;
+    // The VCA holds full level until note-off.
+    EngineParams held;
+    held.vca_attack = 0.001;
+    held.vca_hold = std::numeric_limits<double>::infinity();
+    held.vca_release = 0.01;
+    held.ctrl_hold = 0.004;
+    held.ctrl_decay = 0.005;
+    // An arpeggio of short steps with short envelopes.
+    EngineParams arp_short = pluck;
+    arp_short.arp_on = true;
+    arp_short.arp_step = 0.0625;
+    arp_short.arp_gate = 0.3;
 
     std::vector<std::uint8_t> all;
     for (std::uint8_t n = 40; n < 56; ++n)
@@ -204,6 +241,12 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         {"arpeggio of sines", sine_arp, few, true, false, 0xd6d28064dd5d8205ull},
         // Keys up with the latch off: the arpeggio stops, then starts again from silence.
         {"arpeggio with pauses", arp, few, true, false, 0xc67fb4ecec469e7dull},
+        {"short stages, few voices", pluck, few, false, false, 0xfe13e1411122bafdull},
+        {"short stages, steals", pluck, high, false, false, 0xb7f5c59501f440ddull},
+        {"delays and repeats, few voices", counted, few, false, false, 0x33b963af6874e9b9ull},
+        {"delays and repeats, steals", counted, high, false, false, 0x36c53a3c82b52155ull},
+        {"hold until note-off", held, spread, false, false, 0x10818297c81cd479ull},
+        {"arpeggio of short steps", arp_short, few, true, false, 0x276882111cb44b5dull},
     };
     for (const Case& c : cases)
         EXPECT_EQ(play(c.params, c.steps, c.arpeggio, c.patch_input), c.hash) << c.name;

@@ -190,20 +190,26 @@ class DorvEngine {
     void render_stretch(std::size_t len, double beat_after);
     // Renders samples begin..end-1 of the stretch for every sounding voice.
     void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
-    // Steal fade and envelopes of every sounding voice, sample by sample, up to each voice's end
-    // of run; then the same for one voice alone.
+    // Steal fade and envelopes of every sounding voice up to each voice's end of run; then the
+    // same for one voice alone (after a hand-over).
     // With `defer_fades` the fade factors of 1 of the voices that ran as lanes are not written:
     // each voice's end of them is left in scratch_.unfaded_stop (fill_unfaded_lanes writes them).
     void step_envelopes(std::size_t begin, std::size_t end, VoiceRuns& runs, bool defer_fades);
     void step_envelopes(std::size_t v, std::size_t begin, std::size_t end, VoiceRuns& runs);
     // Fade factors of 1 from row `begin` up to each voice's scratch_.unfaded_stop.
     void fill_unfaded_lanes(std::size_t begin);
-    // The envelopes of the steady live voices as lanes; the others stay in `live` (returns how
-    // many).
+    // The envelopes of the live voices as lanes, each voice on its own on the samples on which
+    // a stage of it changes or it ends.
     template <std::size_t W>
-    std::size_t step_steady_envelopes(std::size_t begin, std::size_t end, bool defer_fades,
-                                      std::uint8_t* live,
-                                      std::size_t* from, std::size_t count);
+    void step_envelope_lanes(std::size_t begin, std::size_t end, bool defer_fades,
+                             std::uint8_t* live, std::size_t count, VoiceRuns& runs);
+    // The voices in `voices` from their samples in `change` on (which they step on their own),
+    // back in the lanes after them.
+    template <std::size_t W>
+    void rejoin_envelope_lanes(std::size_t end, std::uint8_t* voices, std::size_t* change,
+                               std::size_t count, VoiceRuns& runs);
+    // Sample k of voice v's fade and envelopes on its own; false when the voice ends on it.
+    bool step_voice_alone(std::size_t v, std::size_t k, VoiceRuns& runs);
     // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
     // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
     // increments and coefficients are in the steady_* entries only.

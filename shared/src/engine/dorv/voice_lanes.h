@@ -173,16 +173,21 @@ struct EnvelopeLanes {
 // 1). Writes each sample's value (the new level) into the rows and leaves the levels in
 // `level`. The two envelopes run in one loop, two vectors of voices at a time, so that four
 // chains overlap. The caller checks afterwards where a lane would have changed stage.
-template <std::size_t W>
+// With `staggered` lane v runs from sample from[v] on only: before it, its level and its rows
+// stay as they are (a voice that stepped on its own and rejoins the lanes).
+template <std::size_t W, bool staggered = false>
 [[gnu::always_inline]] inline void envelope_runs(std::size_t begin, std::size_t end,
                                                  const Columns& columns, EnvelopeLanes& a,
                                                  EnvelopeLanes& b, double* rows_a,
-                                                 double* rows_b) {
+                                                 double* rows_b,
+                                                 const std::int64_t* from = nullptr) {
     using D = typename Pack<W>::D;
+    using I = typename Pack<W>::I;
     columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
                                   __attribute__((always_inline)) {
         const auto at = [&](std::size_t j) { return first + j * step; };
         D la[N], lb[N], ta[N], tb[N], ca[N], cb[N];
+        I starts[N];
         for (std::size_t j = 0; j < N; ++j) {
             la[j] = load<D>(a.level + at(j));
             lb[j] = load<D>(b.level + at(j));
@@ -190,13 +195,26 @@ template <std::size_t W>
             tb[j] = load<D>(b.target + at(j));
             ca[j] = load<D>(a.coef + at(j));
             cb[j] = load<D>(b.coef + at(j));
+            if constexpr (staggered) starts[j] = load<I>(from + at(j));
         }
         for (std::size_t k = begin; k < end; ++k) {
             for (std::size_t j = 0; j < N; ++j) {
-                la[j] = la[j] + (ta[j] - la[j]) * ca[j];
-                lb[j] = lb[j] + (tb[j] - lb[j]) * cb[j];
-                store(rows_a + k * count + at(j), la[j]);
-                store(rows_b + k * count + at(j), lb[j]);
+                const D na = la[j] + (ta[j] - la[j]) * ca[j];
+                const D nb = lb[j] + (tb[j] - lb[j]) * cb[j];
+                double* ra = rows_a + k * count + at(j);
+                double* rb = rows_b + k * count + at(j);
+                if constexpr (staggered) {
+                    const I on = (I{} + static_cast<std::int64_t>(k)) >= starts[j];
+                    la[j] = on ? na : la[j];
+                    lb[j] = on ? nb : lb[j];
+                    store(ra, on ? na : load<D>(ra));
+                    store(rb, on ? nb : load<D>(rb));
+                } else {
+                    la[j] = na;
+                    lb[j] = nb;
+                    store(ra, na);
+                    store(rb, nb);
+                }
             }
         }
         for (std::size_t j = 0; j < N; ++j) {

@@ -186,27 +186,50 @@ struct StackLanes {
     alignas(64) double phase[SawStack::lanes][count];
     alignas(64) double increment[SawStack::lanes][count];
     alignas(64) double inverse[SawStack::lanes][count];
-    double weight[SawStack::lanes];  // the same for every voice
+    // The same for every voice.
+    double weight[SawStack::lanes];
+    double ratio_step[SawStack::lanes];
+    double inverse_ratio_step[SawStack::lanes];
     double scale;
+    // The stacks' share of the DCO signals: below 1 the DCOs are blended in beside them.
+    double stack_mix;
     bool anti_alias;
+    // The base frequencies of each sample (rows as the mixer's), from which the increments are
+    // worked out as SawStack::set_increments does; null: `increment` and `inverse` hold.
+    const double* f1;
+    const double* f2;
 };
 
-// SawStack::step for the voices at c, both stacks: the weighted sums in slot order, times the
-// scale; the phases advance where `on`.
+// SawStack::step for the voices at c, both stacks, on sample k: the weighted sums in slot order,
+// times the scale; the phases advance where `on`.
 template <std::size_t W>
-[[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t c, typename Pack<W>::I on,
-                                              typename Pack<W>::D& d1, typename Pack<W>::D& d2) {
+[[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t k, std::size_t c,
+                                              typename Pack<W>::I on, typename Pack<W>::D& d1,
+                                              typename Pack<W>::D& d2) {
     using D = typename Pack<W>::D;
     const D zero{};
     D sums[2] = {zero, zero};
     for (std::size_t half = 0; half < 2; ++half) {
+        D f = zero;
+        D inverse_f = zero;
+        if (s.f1 != nullptr) {
+            f = load<D>((half == 0 ? s.f1 : s.f2) + k * count + c);
+            inverse_f = saw_inverse_frequency(f);
+        }
         for (std::size_t j = 0; j < SawStack::size; ++j) {
             const std::size_t i = half * SawStack::second + j;
             const D p = load<D>(s.phase[i] + c);
-            const D dt = load<D>(s.increment[i] + c);
+            D dt;
+            D inv = zero;
+            if (s.f1 != nullptr) {
+                saw_increment(f, inverse_f, s.ratio_step[i], s.inverse_ratio_step[i],
+                              SawStack::max_increment, dt, inv);
+            } else {
+                dt = load<D>(s.increment[i] + c);
+            }
             D v = 2.0 * p - 1.0;
             if (s.anti_alias) {
-                const D inv = load<D>(s.inverse[i] + c);
+                if (s.f1 == nullptr) inv = load<D>(s.inverse[i] + c);
                 const D x1 = p * inv;
                 const D rising = 2.0 * x1 - x1 * x1 - 1.0;
                 const D x2 = (p - 1.0) * inv;
@@ -331,7 +354,16 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
     D d1;
     D d2;
     if (stacks != nullptr) {
-        stack_step<W>(*stacks, c, on, d1, d2);
+        stack_step<W>(*stacks, k, c, on, d1, d2);
+        if (stacks->stack_mix < 1.0) {  // DcoStage::next's blend of the stacks and the DCOs
+            const std::size_t at = k * r.stride + c;
+            const D a1 =
+                oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+            const D a2 =
+                oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
+            d1 = d1 * stacks->stack_mix + a1 * (1.0 - stacks->stack_mix);
+            d2 = d2 * stacks->stack_mix + a2 * (1.0 - stacks->stack_mix);
+        }
     } else {
         const std::size_t at = k * r.stride + c;
         d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
@@ -360,7 +392,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
-// With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
+// With `stacks` the DCO signals are the super-saw stacks, blended with the DCOs below a stack mix
+// of 1 (the shapes are unused without them).
 // `plain`: as mix_sample, which MixSettings::plain_mix tells.
 template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,

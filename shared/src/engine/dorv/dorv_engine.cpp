@@ -792,28 +792,42 @@ template <std::size_t W, bool gathered>
             stack_lanes.f2 = r.stack_rows ? lane_rows(b.f2.data(), g.f2.data()) : nullptr;
         }
         const bool plain_mix = m.plain_mix(r.stacks);
-        const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
-            if (plain_mix) {
-                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, columns, run_mask,
-                                                    phase1.data(), phase2.data(), rng.data(), m,
-                                                    rows, nullptr);
+        const auto mix = [&]<OscShape shape1, OscShape shape2, lanes::StackMode stack_mode>()
+                             __attribute__((always_inline)) {
+            if constexpr (stack_mode != lanes::StackMode::none) {
+                lanes::mix<W, shape1, shape2, false, stack_mode>(r.begin, r.end, columns, run_mask,
+                                                                 phase1.data(), phase2.data(),
+                                                                 rng.data(), m, rows, &stack_lanes);
+            } else if (plain_mix) {
+                lanes::mix<W, shape1, shape2, true, stack_mode>(r.begin, r.end, columns, run_mask,
+                                                                phase1.data(), phase2.data(),
+                                                                rng.data(), m, rows, nullptr);
             } else {
-                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, columns, run_mask,
-                                                     phase1.data(), phase2.data(), rng.data(), m,
-                                                     rows, r.stacks ? &stack_lanes : nullptr);
+                lanes::mix<W, shape1, shape2, false, stack_mode>(r.begin, r.end, columns, run_mask,
+                                                                 phase1.data(), phase2.data(),
+                                                                 rng.data(), m, rows, nullptr);
             }
         };
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
         const bool saw2 = first.dcos.shape2 == OscShape::saw;
         const bool stacks_alone = r.stacks && !(first.dcos.stack_mix < 1.0);
-        if (stacks_alone || (saw1 && saw2)) {
-            mix.template operator()<OscShape::saw, OscShape::saw>();
-        } else if (saw1) {
-            mix.template operator()<OscShape::saw, OscShape::pulse>();
-        } else if (saw2) {
-            mix.template operator()<OscShape::pulse, OscShape::saw>();
+        const auto shaped = [&]<lanes::StackMode stack_mode>() __attribute__((always_inline)) {
+            if (stacks_alone || (saw1 && saw2)) {
+                mix.template operator()<OscShape::saw, OscShape::saw, stack_mode>();
+            } else if (saw1) {
+                mix.template operator()<OscShape::saw, OscShape::pulse, stack_mode>();
+            } else if (saw2) {
+                mix.template operator()<OscShape::pulse, OscShape::saw, stack_mode>();
+            } else {
+                mix.template operator()<OscShape::pulse, OscShape::pulse, stack_mode>();
+            }
+        };
+        if (!r.stacks) {
+            shaped.template operator()<lanes::StackMode::none>();
+        } else if (r.stack_rows) {
+            shaped.template operator()<lanes::StackMode::moving>();
         } else {
-            mix.template operator()<OscShape::pulse, OscShape::pulse>();
+            shaped.template operator()<lanes::StackMode::steady>();
         }
         for (std::size_t v = 0; v < voice_count; ++v) {
             if (!(r.mask & (1u << v))) continue;

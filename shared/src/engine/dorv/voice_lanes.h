@@ -181,6 +181,11 @@ template <std::size_t W>
     });
 }
 
+// Where the DCO signals come from: the DCOs alone, or the super-saw stacks (blended with the
+// DCOs below a stack mix of 1) with increments that hold through the run or follow each sample's
+// frequencies.
+enum class StackMode : std::uint8_t { none, steady, moving };
+
 // The super-saw stacks of all voices: slot lane i (SawStack's numbering) of voice v at [i][v].
 struct StackLanes {
     alignas(64) double phase[SawStack::lanes][count];
@@ -194,15 +199,15 @@ struct StackLanes {
     // The stacks' share of the DCO signals: below 1 the DCOs are blended in beside them.
     double stack_mix;
     bool anti_alias;
-    // The base frequencies of each sample (rows as the mixer's), from which the increments are
-    // worked out as SawStack::set_increments does; null: `increment` and `inverse` hold.
+    // StackMode::moving: the base frequencies of each sample (rows as the mixer's), from which
+    // the increments are worked out as SawStack::set_increments does.
     const double* f1;
     const double* f2;
 };
 
 // SawStack::step for the voices at c, both stacks, on sample k: the weighted sums in slot order,
 // times the scale; the phases advance where `on`.
-template <std::size_t W>
+template <std::size_t W, bool moving>
 [[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t k, std::size_t c,
                                               typename Pack<W>::I on, typename Pack<W>::D& d1,
                                               typename Pack<W>::D& d2) {
@@ -212,7 +217,7 @@ template <std::size_t W>
     for (std::size_t half = 0; half < 2; ++half) {
         D f = zero;
         D inverse_f = zero;
-        if (s.f1 != nullptr) {
+        if constexpr (moving) {
             f = load<D>((half == 0 ? s.f1 : s.f2) + k * count + c);
             inverse_f = saw_inverse_frequency(f);
         }
@@ -221,7 +226,7 @@ template <std::size_t W>
             const D p = load<D>(s.phase[i] + c);
             D dt;
             D inv = zero;
-            if (s.f1 != nullptr) {
+            if constexpr (moving) {
                 saw_increment(f, inverse_f, s.ratio_step[i], s.inverse_ratio_step[i],
                               SawStack::max_increment, dt, inv);
             } else {
@@ -229,7 +234,7 @@ template <std::size_t W>
             }
             D v = 2.0 * p - 1.0;
             if (s.anti_alias) {
-                if (s.f1 == nullptr) inv = load<D>(s.inverse[i] + c);
+                if constexpr (!moving) inv = load<D>(s.inverse[i] + c);
                 const D x1 = p * inv;
                 const D rising = 2.0 * x1 - x1 * x1 - 1.0;
                 const D x2 = (p - 1.0) * inv;
@@ -319,13 +324,13 @@ struct MixRows {
 
 // One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
 // c; `in` is the patch input, `ring` the ring modulation amount of the sample.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, StackMode stack_mode>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
                                               RunMask running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
                                               const MixSettings& m, const MixRows& r,
-                                              StackLanes* stacks, typename Pack<W>::D in,
-                                              double ring) {
+                                              StackLanes* stacks, bool blend,
+                                              typename Pack<W>::D in, double ring) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
@@ -348,14 +353,15 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
         store(r.mix + e,
               noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * in);
         (void)stacks;
+        (void)blend;
         (void)ring;
         return;
     }
     D d1;
     D d2;
-    if (stacks != nullptr) {
-        stack_step<W>(*stacks, k, c, on, d1, d2);
-        if (stacks->stack_mix < 1.0) {  // DcoStage::next's blend of the stacks and the DCOs
+    if constexpr (stack_mode != StackMode::none) {
+        stack_step<W, stack_mode == StackMode::moving>(*stacks, k, c, on, d1, d2);
+        if (blend) {  // DcoStage::next's blend of the stacks and the DCOs
             const std::size_t at = k * r.stride + c;
             const D a1 =
                 oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
@@ -392,16 +398,17 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
-// With `stacks` the DCO signals are the super-saw stacks, blended with the DCOs below a stack mix
-// of 1 (the shapes are unused without them).
+// Other than with StackMode::none the DCO signals are the super-saw `stacks`, blended with the
+// DCOs below a stack mix of 1 (the shapes are unused without them).
 // `plain`: as mix_sample, which MixSettings::plain_mix tells.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, StackMode stack_mode>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
                                        RunMask running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
-                                       StackLanes* stacks = nullptr) {
+                                       StackLanes* stacks) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
+    const bool blend = stack_mode != StackMode::none && stacks->stack_mix < 1.0;
     columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
                                   __attribute__((always_inline)) {
         const auto at = [&](std::size_t j) { return first + j * step; };
@@ -419,8 +426,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain>
                                         1.0);
             const D in = D{} + r.external[k];
             for (std::size_t j = 0; j < N; ++j)
-                mix_sample<W, shape1, shape2, plain>(k, at(j), running, p1[j], p2[j], rc[j], m, r,
-                                                     stacks, in, ring);
+                mix_sample<W, shape1, shape2, plain, stack_mode>(
+                    k, at(j), running, p1[j], p2[j], rc[j], m, r, stacks, blend, in, ring);
         }
         for (std::size_t j = 0; j < N; ++j) {
             if (m.noise_later) {

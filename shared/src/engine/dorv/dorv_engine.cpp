@@ -661,18 +661,23 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
             f2[j] = voice.f2_hz;
         }
     }
+    const auto track_row = [&](std::size_t j, std::size_t e) __attribute__((always_inline)) {
+        voice.dcos.track(f1[j], f2[j]);
+        b.inc1[e] = voice.dcos.dco1.increment;
+        b.inc2[e] = voice.dcos.dco2.increment;
+    };
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
-        if (tracks) {
-            voice.dcos.track(f1[j], f2[j]);
-            b.inc1[e] = voice.dcos.dco1.increment;
-            b.inc2[e] = voice.dcos.dco2.increment;
-        }
-        if (pitch_rows) {
-            b.f1[e] = f1[j];
-            b.f2[e] = f2[j];
-        } else if (!in_lanes) {
+        if (plain) {
+            track_row(j, e);
+        } else if (stacks) {
+            if (tracks) track_row(j, e);
+            if (pitch_rows) {
+                b.f1[e] = f1[j];
+                b.f2[e] = f2[j];
+            }
+        } else {
             if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
             DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
             const double noise =

@@ -186,6 +186,42 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
     arp_short.arp_step = 0.0625;
     arp_short.arp_gate = 0.3;
 
+    // Super saw below 1 beside the DCOs (saw and pulse, band-limited edges or not, noise, ring
+    // modulation), and the super saw under pitch modulation and glide.
+    EngineParams blend_edges;
+    blend_edges.super_saw = 0.4;
+    blend_edges.anti_alias = true;
+    blend_edges.noise = 0.3;
+    blend_edges.ring_mod = 0.4;
+    blend_edges.vca_release = 0.05;
+    EngineParams blend_plain;
+    blend_plain.super_saw = 0.4;
+    blend_plain.osc1_wave = 2;
+    blend_plain.osc2_wave = 1;
+    blend_plain.osc1_width = 0.3;
+    blend_plain.ring_mod_lfo = 0.5;
+    blend_plain.filter_mod = 1.5;
+    blend_plain.vca_release = 0.05;
+    EngineParams blend_moving;
+    blend_moving.super_saw = 0.75;
+    blend_moving.super_detune = 0.8;
+    blend_moving.anti_alias = true;
+    blend_moving.pitch_mod = 0.4;
+    blend_moving.control_rate = 6.0;
+    blend_moving.glide_time = 0.03;
+    blend_moving.vca_release = 0.05;
+    EngineParams stack_moving = heavy;
+    stack_moving.pitch_mod = 0.3;
+    stack_moving.ring_mod_lfo = 0.3;
+    EngineParams stack_gliding;
+    stack_gliding.super_saw = 1.0;
+    stack_gliding.glide_time = 0.05;
+    stack_gliding.noise = 0.2;
+    stack_gliding.vca_release = 0.05;
+    EngineParams arp_blend = blend_moving;
+    arp_blend.arp_on = true;
+    arp_blend.arp_latch = true;
+
     std::vector<std::uint8_t> all;
     for (std::uint8_t n = 40; n < 56; ++n)
         all.push_back(n);
@@ -247,6 +283,24 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         {"delays and repeats, steals", counted, high, false, false, 0x36c53a3c82b52155ull},
         {"hold until note-off", held, spread, false, false, 0x10818297c81cd479ull},
         {"arpeggio of short steps", arp_short, few, true, false, 0x276882111cb44b5dull},
+        {"few voices, super saw blended, edges", blend_edges, few, false, true,
+         0x14699461a36953cdull},
+        {"high slots, super saw blended, edges", blend_edges, high, false, true,
+         0xcdafd05afa45ff45ull},
+        {"spread slots, super saw blended, plain", blend_plain, spread, false, false,
+         0xdeae9d3242454b55ull},
+        {"high slots, super saw blended, plain", blend_plain, high, false, true,
+         0xf8707f031d857351ull},
+        {"few voices, super saw blended, moving", blend_moving, few, false, false,
+         0x52551075a291b62dull},
+        {"high slots, super saw blended, moving", blend_moving, high, false, false,
+         0x3cfd58eb35b3fb55ull},
+        {"high slots, super saw moving", stack_moving, high, false, true, 0xa9c396fa99514e31ull},
+        {"spread slots, super saw moving", stack_moving, spread, false, false,
+         0xa6b54df36db75c39ull},
+        {"high slots, super saw gliding", stack_gliding, high, false, false, 0x91fdbb572e544e91ull},
+        {"latched arpeggio, super saw blended, moving", arp_blend, few, true, false,
+         0x26882832f49f7fa9ull},
     };
     for (const Case& c : cases)
         EXPECT_EQ(play(c.params, c.steps, c.arpeggio, c.patch_input), c.hash) << c.name;

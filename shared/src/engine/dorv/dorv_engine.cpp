@@ -554,12 +554,8 @@ void DorvEngine::end_run(std::size_t v, Ending ending) {
 }
 
 bool DorvEngine::stacks_as_lanes(std::uint32_t mask) const {
-    if (mask == 0) return false;
-    if (!voices_[static_cast<std::size_t>(std::countr_zero(mask))].dcos.stack_only()) return false;
-    for (std::size_t v = 0; v < voice_count; ++v) {
-        if ((mask & (1u << v)) && !voices_[v].pitch_settled) return false;
-    }
-    return true;
+    return mask != 0 &&
+           voices_[static_cast<std::size_t>(std::countr_zero(mask))].dcos.stacks_blend();
 }
 
 void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
@@ -671,8 +667,13 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs (plain
     // DCOs: their increments; the rest runs over all voices at once).
     const bool plain = voice.dcos.plain();
+    // The stacks' increments of the run's last sample (the lanes work out those of a moving
+    // pitch from the frequency rows).
     if (stacks) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
     const bool in_lanes = plain || stacks;  // the mixer runs in filter_voices
+    // The DCO increments go into the rows: plain DCOs, or DCOs blended with the stacks.
+    const bool tracks = plain || (stacks && voice.dcos.stack_mix < 1.0);
+    const bool pitch_rows = stacks && !voice.pitch_settled;
     if (!steady && !cutoff_done && in_lanes && voice.pitch_settled && voice.cutoff_settled) {
         // Settled on the run's first sample (a new note at a static pitch and cutoff): its
         // values hold through the run, as a steady voice's do.
@@ -688,7 +689,7 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
                          voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, stop - k, stack1.data() + k,
                                               stack2.data() + k);
     if (steady) {
-        if (plain) voice.dcos.track(voice.f1_hz, voice.f2_hz);
+        if (tracks) voice.dcos.track(voice.f1_hz, voice.f2_hz);
         b.steady_inc1[v] = voice.dcos.dco1.increment;
         b.steady_inc2[v] = voice.dcos.dco2.increment;
         b.steady_a1[v] = voice.filter.a1;
@@ -700,21 +701,30 @@ DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::si
     }
     steady_current_ &= ~(1u << v);
     // Stacks as lanes with their coefficient rows written: nothing is left to do per sample.
-    if (stacks && !plain && due == 0 && cutoff_done) return false;
+    if (stacks && !tracks && !pitch_rows && due == 0 && cutoff_done) return false;
     if (!moved_pitch) {  // a settled pitch fills f1 and f2 only where they are read
         for (std::size_t j = k; j < stop; ++j) {
             f1[j] = voice.f1_hz;
             f2[j] = voice.f2_hz;
         }
     }
+    const auto track_row = [&](std::size_t j, std::size_t e) __attribute__((always_inline)) {
+        voice.dcos.track(f1[j], f2[j]);
+        b.inc1[e] = voice.dcos.dco1.increment;
+        b.inc2[e] = voice.dcos.dco2.increment;
+    };
     std::size_t t = 0;
     for (std::size_t j = k; j < stop; ++j) {
         const std::size_t e = j * voice_count + v;
         if (plain) {
-            voice.dcos.track(f1[j], f2[j]);
-            b.inc1[e] = voice.dcos.dco1.increment;
-            b.inc2[e] = voice.dcos.dco2.increment;
-        } else if (!stacks) {
+            track_row(j, e);
+        } else if (stacks) {
+            if (tracks) track_row(j, e);
+            if (pitch_rows) {
+                b.f1[e] = f1[j];
+                b.f2[e] = f2[j];
+            }
+        } else {
             if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
             DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
             const double noise =
@@ -820,6 +830,8 @@ template <std::size_t W, bool gathered, typename Run>
             const SawStack& model = first.dcos.stack;
             for (std::size_t i = 0; i < SawStack::lanes; ++i) {
                 stack_lanes.weight[i] = model.weight[i];
+                stack_lanes.ratio_step[i] = model.ratio_step[i];
+                stack_lanes.inverse_ratio_step[i] = model.inverse_ratio_step[i];
                 for (std::size_t v = 0; v < voice_count; ++v) {
                     if (lane(v) == voice_count) continue;
                     const SawStack& own = voices_[v].dcos.stack;
@@ -829,35 +841,53 @@ template <std::size_t W, bool gathered, typename Run>
                 }
             }
             stack_lanes.scale = first.dcos.scale;
+            stack_lanes.stack_mix = first.dcos.stack_mix;
             stack_lanes.anti_alias = model.anti_alias;
+            stack_lanes.f1 = r.stack_rows ? lane_rows(b.f1.data(), g.f1.data()) : nullptr;
+            stack_lanes.f2 = r.stack_rows ? lane_rows(b.f2.data(), g.f2.data()) : nullptr;
         }
         const bool plain_mix = m.plain_mix(r.stacks);
-        const auto mix = [&]<OscShape shape1, OscShape shape2>() __attribute__((always_inline)) {
-            if (plain_mix) {
-                lanes::mix<W, shape1, shape2, true>(r.begin, r.end, columns, run_mask,
-                                                    phase1.data(), phase2.data(), rng.data(), m,
-                                                    rows, nullptr);
+        const auto mix = [&]<OscShape shape1, OscShape shape2, lanes::StackMode stack_mode>()
+                             __attribute__((always_inline)) {
+            if constexpr (stack_mode != lanes::StackMode::none) {
+                lanes::mix<W, shape1, shape2, false, stack_mode>(r.begin, r.end, columns, run_mask,
+                                                                 phase1.data(), phase2.data(),
+                                                                 rng.data(), m, rows, &stack_lanes);
+            } else if (plain_mix) {
+                lanes::mix<W, shape1, shape2, true, stack_mode>(r.begin, r.end, columns, run_mask,
+                                                                phase1.data(), phase2.data(),
+                                                                rng.data(), m, rows, nullptr);
             } else {
-                lanes::mix<W, shape1, shape2, false>(r.begin, r.end, columns, run_mask,
-                                                     phase1.data(), phase2.data(), rng.data(), m,
-                                                     rows, r.stacks ? &stack_lanes : nullptr);
+                lanes::mix<W, shape1, shape2, false, stack_mode>(r.begin, r.end, columns, run_mask,
+                                                                 phase1.data(), phase2.data(),
+                                                                 rng.data(), m, rows, nullptr);
             }
         };
         const lanes::Wave wave1 = lanes::wave_of(first.dcos.shape1, first.dcos.enh1);
         const lanes::Wave wave2 = lanes::wave_of(first.dcos.shape2, first.dcos.enh2);
         const bool saw1 = first.dcos.shape1 == OscShape::saw;
         const bool saw2 = first.dcos.shape2 == OscShape::saw;
+        const bool stacks_alone = r.stacks && !(first.dcos.stack_mix < 1.0);
+        const auto by_shapes = [&]<lanes::StackMode stack_mode>() __attribute__((always_inline)) {
+            if (stacks_alone || (saw1 && saw2)) {
+                mix.template operator()<OscShape::saw, OscShape::saw, stack_mode>();
+            } else if (saw1) {
+                mix.template operator()<OscShape::saw, OscShape::pulse, stack_mode>();
+            } else if (saw2) {
+                mix.template operator()<OscShape::pulse, OscShape::saw, stack_mode>();
+            } else {
+                mix.template operator()<OscShape::pulse, OscShape::pulse, stack_mode>();
+            }
+        };
         if (!r.stacks && lanes::shaped(wave1, wave2)) {
             lanes::mix_waves<W>(wave1, wave2, r.begin, r.end, columns, run_mask.as_rows(),
                                 phase1.data(), phase2.data(), rng.data(), m, rows);
-        } else if (r.stacks || (saw1 && saw2)) {
-            mix.template operator()<OscShape::saw, OscShape::saw>();
-        } else if (saw1) {
-            mix.template operator()<OscShape::saw, OscShape::pulse>();
-        } else if (saw2) {
-            mix.template operator()<OscShape::pulse, OscShape::saw>();
+        } else if (!r.stacks) {
+            by_shapes.template operator()<lanes::StackMode::none>();
+        } else if (r.stack_rows) {
+            by_shapes.template operator()<lanes::StackMode::moving>();
         } else {
-            mix.template operator()<OscShape::pulse, OscShape::pulse>();
+            by_shapes.template operator()<lanes::StackMode::steady>();
         }
         for (std::size_t v = 0; v < voice_count; ++v) {
             if (!(r.mask & (1u << v))) continue;
@@ -929,6 +959,20 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
     r.mask = mask;
     r.steady = steady;
     r.stacks = stacks;
+    if (stacks) {
+        // Where a pitch moves the stacks' increments follow the frequencies sample by sample;
+        // the settled voices' frequencies then fill their rows too.
+        for (std::size_t v = 0; v < voice_count; ++v)
+            r.stack_rows = r.stack_rows || ((mask & (1u << v)) && !voices_[v].pitch_settled);
+        for (std::size_t v = 0; r.stack_rows && v < voice_count; ++v) {
+            const Voice& voice = voices_[v];
+            if (!(mask & (1u << v)) || !voice.pitch_settled) continue;
+            for (std::size_t k = runs.from[v]; k < runs.stop[v]; ++k) {
+                scratch_.f1[k * voice_count + v] = voice.f1_hz;
+                scratch_.f2[k * voice_count + v] = voice.f2_hz;
+            }
+        }
+    }
     r.first = static_cast<std::size_t>(std::countr_zero(mask));
     r.begin = stretch;
     r.end = 0;
@@ -968,18 +1012,14 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         }
     }
     // Voices spread over more vectors than they fill run gathered. Where every lane of the
-    // vectors that run does so through the whole run (as with all voices held), the kernels
-    // drop their per-lane selects.
+    // vectors that run does so through the whole run (as with all voices held, or the lowest
+    // slots), the kernels drop their per-lane selects.
     const auto run = [&]<std::size_t W>() __attribute__((always_inline)) {
         const auto voices = static_cast<std::size_t>(std::popcount(mask));
         const lanes::Columns columns = lanes::Columns::of<W>(mask);
         constexpr std::uint32_t vector_lanes = (1u << W) - 1u;
         if (columns.n > (voices + W - 1) / W) {
-            if (r.same && voices % W == 0) {
-                run_lanes<W, true, lanes::EveryLaneRuns>(r, c);
-            } else {
-                run_lanes<W, true, lanes::RunMask>(r, c);
-            }
+            run_lanes<W, true, lanes::RunMask>(r, c);
             return;
         }
         bool full = r.same;

@@ -133,6 +133,9 @@ class DorvEngine {
         // DCO increments (the DCOs of all voices side by side)
         alignas(64) std::array<double, entries> inc1;
         alignas(64) std::array<double, entries> inc2;
+        // DCO frequencies (the super-saw stacks of a moving pitch)
+        alignas(64) std::array<double, entries> f1;
+        alignas(64) std::array<double, entries> f2;
         alignas(64) std::array<double, entries> mix;  // filter input
         alignas(64) std::array<double, entries> a1;   // filter coefficients
         alignas(64) std::array<double, entries> a2;
@@ -221,8 +224,8 @@ class DorvEngine {
     // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
     // their runs, written into the coefficient rows; each voice's filter keeps its last sample's.
     void lane_cutoffs(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
-    // The stacks of the voices in the mask can run as lanes: stacks alone make the DCO signals
-    // and every pitch is settled.
+    // The stacks of the voices in the mask can run as lanes: the stacks, alone or blended with
+    // saw or pulse DCOs, make the DCO signals.
     bool stacks_as_lanes(std::uint32_t mask) const;
     // The steady_* entries of the voices in the mask copied into the rows of their runs.
     void fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs);
@@ -246,6 +249,8 @@ class DorvEngine {
         std::size_t end = 0;
         bool steady = false;
         bool stacks = false;
+        // With `stacks`: a pitch moves, and the rows f1 and f2 hold every voice's frequencies.
+        bool stack_rows = false;
     };
     // The rows of run_lanes' voices when they run gathered (lane j for the j-th voice).
     struct LaneGather : LaneRows {

@@ -113,9 +113,13 @@ struct DcoStage {
     bool plain() const { return !(amount > 0.0); }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
-    // The stacks alone make the DCO signals, without the Enh shaper (the engine then runs the
-    // stacks of all voices side by side).
-    bool stack_only() const { return amount > 0.0 && stack_mix >= 1.0 && !enh1 && !enh2; }
+    // The stacks, blended below a stack mix of 1 with saw or pulse DCOs, make the DCO signals
+    // without the Enh shaper (the engine then runs the stacks and DCOs of all voices side by
+    // side).
+    bool stacks_blend() const {
+        return amount > 0.0 && !enh1 && !enh2 &&
+               (stack_mix >= 1.0 || (shape1 != OscShape::sine && shape2 != OscShape::sine));
+    }
     // The stack increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
     void track_stack(double f1, double f2) {
         if (f1 != stack_f1 || f2 != stack_f2) {

@@ -14,8 +14,6 @@ namespace dorv {
 
 namespace {
 
-constexpr double max_inverse = 1e300;
-
 // Band-limited edge of one saw (the two-sample polynomial residual at the wrap), written with
 // selects instead of branches; inv is 1 / dt, or 0 when dt is 0 (then both tests fail).
 inline double saw_edge(double t, double dt, double inv) {
@@ -58,22 +56,11 @@ void SawStack::set_shape(const std::array<double, size>& ratios,
 
 DORV_VECTOR_CLONES void SawStack::set_increments(double f1, double f2) {
     // 1 / (f x ratio / rate) as (1 / f) x (rate / ratio): one division per stack.
-    const double inverse_f1 = f1 > 0.0 ? 1.0 / f1 : 0.0;
-    const double inverse_f2 = f2 > 0.0 ? 1.0 / f2 : 0.0;
+    const double inverse_f1 = saw_inverse_frequency(f1);
+    const double inverse_f2 = saw_inverse_frequency(f2);
     for (std::size_t i = 0; i < lanes; ++i) {
-        const double f = i < second ? f1 : f2;
-        const double inverse_f = i < second ? inverse_f1 : inverse_f2;
-        const double raw = f * ratio_step[i];
-        // NaN and negative give 0 (the saw stands still), beyond the cap the cap.
-        const double positive = std::isgreater(raw, 0.0) ? raw : 0.0;
-        const bool capped = std::isgreater(positive, max_increment);
-        increment[i] = capped ? max_increment : positive;
-        // A frequency so small that 1 / f overflows leaves the saw practically frozen; the
-        // reciprocal is capped so that the edge correction stays finite (0 x inf would be NaN).
-        const double product = inverse_f * inverse_ratio_step[i];
-        const double bounded = std::isless(product, max_inverse) ? product : max_inverse;
-        const double inverse = std::isgreater(positive, 0.0) ? bounded : 0.0;
-        inverse_increment[i] = capped ? 1.0 / max_increment : inverse;
+        saw_increment(i < second ? f1 : f2, i < second ? inverse_f1 : inverse_f2, ratio_step[i],
+                      inverse_ratio_step[i], max_increment, increment[i], inverse_increment[i]);
     }
 }
 

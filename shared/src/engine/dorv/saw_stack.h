@@ -9,6 +9,35 @@
 
 namespace dorv {
 
+// 1 / f for the increments' reciprocals, 0 where f is not above 0. Written for one stack
+// (T = double) and for the stacks of several voices side by side (T = a vector of doubles), so
+// that both compute the same operations.
+template <typename T>
+[[gnu::always_inline]] inline T saw_inverse_frequency(T f) {
+    return f > 0.0 ? 1.0 / f : T{};
+}
+
+// One saw's increment for the base frequency f (Hz) and its reciprocal for the edge correction
+// (0 where the increment is 0); inverse_f is saw_inverse_frequency(f).
+template <typename T>
+[[gnu::always_inline]] inline void saw_increment(T f, T inverse_f, double ratio_step,
+                                                 double inverse_ratio_step, double max_increment,
+                                                 T& increment, T& inverse) {
+    // A frequency so small that 1 / f overflows leaves the saw practically frozen; the
+    // reciprocal is capped so that the edge correction stays finite (0 x inf would be NaN).
+    constexpr double max_inverse = 1e300;
+    const T zero{};
+    const T raw = f * ratio_step;
+    // NaN and negative give 0 (the saw stands still), beyond the cap the cap.
+    const T positive = raw > 0.0 ? raw : zero;
+    const auto capped = positive > max_increment;
+    increment = capped ? zero + max_increment : positive;
+    const T product = inverse_f * inverse_ratio_step;
+    const T bounded = product < max_inverse ? product : zero + max_inverse;
+    const T reciprocal = positive > 0.0 ? bounded : zero;
+    inverse = capped ? zero + 1.0 / max_increment : reciprocal;
+}
+
 struct SawStack {
     static constexpr std::size_t size = 7;  // saws per stack
     static constexpr std::size_t lanes = 16;

@@ -224,32 +224,60 @@ template <std::size_t W, bool staggered = false>
     });
 }
 
+// Where the DCO signals come from: the DCOs alone, or the super-saw stacks (blended with the
+// DCOs below a stack mix of 1) with increments that hold through the run or follow each sample's
+// frequencies.
+enum class StackMode : std::uint8_t { none, steady, moving };
+
 // The super-saw stacks of all voices: slot lane i (SawStack's numbering) of voice v at [i][v].
 struct StackLanes {
     alignas(64) double phase[SawStack::lanes][count];
     alignas(64) double increment[SawStack::lanes][count];
     alignas(64) double inverse[SawStack::lanes][count];
-    double weight[SawStack::lanes];  // the same for every voice
+    // The same for every voice.
+    double weight[SawStack::lanes];
+    double ratio_step[SawStack::lanes];
+    double inverse_ratio_step[SawStack::lanes];
     double scale;
+    // The stacks' share of the DCO signals: below 1 the DCOs are blended in beside them.
+    double stack_mix;
     bool anti_alias;
+    // StackMode::moving: the base frequencies of each sample (rows as the mixer's), from which
+    // the increments are worked out as SawStack::set_increments does.
+    const double* f1;
+    const double* f2;
 };
 
-// SawStack::step for the voices at c, both stacks: the weighted sums in slot order, times the
-// scale; the phases advance where `on`.
-template <std::size_t W>
-[[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t c, typename Pack<W>::I on,
-                                              typename Pack<W>::D& d1, typename Pack<W>::D& d2) {
+// SawStack::step for the voices at c, both stacks, on sample k: the weighted sums in slot order,
+// times the scale; the phases advance where `on`.
+template <std::size_t W, bool moving>
+[[gnu::always_inline]] inline void stack_step(StackLanes& s, std::size_t k, std::size_t c,
+                                              typename Pack<W>::I on, typename Pack<W>::D& d1,
+                                              typename Pack<W>::D& d2) {
     using D = typename Pack<W>::D;
     const D zero{};
     D sums[2] = {zero, zero};
     for (std::size_t half = 0; half < 2; ++half) {
+        D f = zero;
+        D inverse_f = zero;
+        if constexpr (moving) {
+            f = load<D>((half == 0 ? s.f1 : s.f2) + k * count + c);
+            inverse_f = saw_inverse_frequency(f);
+        }
         for (std::size_t j = 0; j < SawStack::size; ++j) {
             const std::size_t i = half * SawStack::second + j;
             const D p = load<D>(s.phase[i] + c);
-            const D dt = load<D>(s.increment[i] + c);
+            D dt;
+            D inv = zero;
+            if constexpr (moving) {
+                saw_increment(f, inverse_f, s.ratio_step[i], s.inverse_ratio_step[i],
+                              SawStack::max_increment, dt, inv);
+            } else {
+                dt = load<D>(s.increment[i] + c);
+            }
             D v = 2.0 * p - 1.0;
             if (s.anti_alias) {
-                const D inv = load<D>(s.inverse[i] + c);
+                if constexpr (!moving) inv = load<D>(s.inverse[i] + c);
                 const D x1 = p * inv;
                 const D rising = 2.0 * x1 - x1 * x1 - 1.0;
                 const D x2 = (p - 1.0) * inv;
@@ -346,14 +374,15 @@ struct DcoRows {
 // One sample of DCO 1 and 2, noise, patch routing, mixer and ring modulation for the voices at
 // c; `in` is the patch input, `ring` the ring modulation amount of the sample. With `given` the
 // DCO signals are read from `dcos` (the phases are then left alone).
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false,
-          typename Run>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, StackMode stack_mode,
+          bool given = false, typename Run>
 [[gnu::always_inline]] inline void mix_sample(std::size_t k, std::size_t c,
                                               Run running, typename Pack<W>::D& p1,
                                               typename Pack<W>::D& p2, typename Pack<W>::U& rng,
                                               const MixSettings& m, const MixRows& r,
-                                              StackLanes* stacks, typename Pack<W>::D in,
-                                              double ring, const DcoRows* dcos = nullptr) {
+                                              StackLanes* stacks, bool blend,
+                                              typename Pack<W>::D in, double ring,
+                                              const DcoRows* dcos = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
     using M = typename Pack<W>::M;
@@ -376,6 +405,7 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool give
         store(r.mix + e,
               noise_term + (m.osc1_level * d1 + m.osc2_level * d2) + m.ext_level * in);
         (void)stacks;
+        (void)blend;
         (void)ring;
         return;
     }
@@ -385,8 +415,17 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool give
     if constexpr (given) {
         d1 = load<D>(dcos->d1 + e);
         d2 = load<D>(dcos->d2 + e);
-    } else if (stacks != nullptr) {
-        stack_step<W>(*stacks, c, on, d1, d2);
+    } else if constexpr (stack_mode != StackMode::none) {
+        stack_step<W, stack_mode == StackMode::moving>(*stacks, k, c, on, d1, d2);
+        if (blend) {  // DcoStage::next's blend of the stacks and the DCOs
+            const std::size_t at = k * r.stride + c;
+            const D a1 =
+                oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
+            const D a2 =
+                oscillator<W, shape2>(p2, load<D>(r.inc2 + at), m.width2, m.anti_alias, on);
+            d1 = d1 * stacks->stack_mix + a1 * (1.0 - stacks->stack_mix);
+            d2 = d2 * stacks->stack_mix + a2 * (1.0 - stacks->stack_mix);
+        }
     } else {
         const std::size_t at = k * r.stride + c;
         d1 = oscillator<W, shape1>(p1, load<D>(r.inc1 + at), m.width1, m.anti_alias, on);
@@ -415,17 +454,18 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool give
 
 // DCO 1 and 2, noise, patch routing, mixer and ring modulation, two vectors of voices at a time
 // with their phases and generator states held through the run.
-// With `stacks` the DCO signals are the super-saw stacks (the shapes are then unused).
+// Other than with StackMode::none the DCO signals are the super-saw `stacks`, blended with the
+// DCOs below a stack mix of 1 (the shapes are unused without them).
 // `plain`: as mix_sample, which MixSettings::plain_mix tells; `given`: as mix_sample.
-template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool given = false,
-          typename Run>
+template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, StackMode stack_mode,
+          bool given = false, typename Run>
 [[gnu::always_inline]] inline void mix(std::size_t begin, std::size_t end, const Columns& columns,
                                        Run running, double* phase1, double* phase2,
                                        std::uint32_t* rng, const MixSettings& m, const MixRows& r,
-                                       StackLanes* stacks = nullptr,
-                                       const DcoRows* dcos = nullptr) {
+                                       StackLanes* stacks, const DcoRows* dcos = nullptr) {
     using D = typename Pack<W>::D;
     using U = typename Pack<W>::U;
+    const bool blend = stack_mode != StackMode::none && stacks->stack_mix < 1.0;
     columns.template each<W>([&]<std::size_t N>(std::size_t first, std::size_t step)
                                   __attribute__((always_inline)) {
         const auto at = [&](std::size_t j) { return first + j * step; };
@@ -443,8 +483,8 @@ template <std::size_t W, OscShape shape1, OscShape shape2, bool plain, bool give
                                         1.0);
             const D in = D{} + r.external[k];
             for (std::size_t j = 0; j < N; ++j)
-                mix_sample<W, shape1, shape2, plain, given>(k, at(j), running, p1[j], p2[j],
-                                                            rc[j], m, r, stacks, in, ring, dcos);
+                mix_sample<W, shape1, shape2, plain, stack_mode, given>(
+                    k, at(j), running, p1[j], p2[j], rc[j], m, r, stacks, blend, in, ring, dcos);
         }
         for (std::size_t j = 0; j < N; ++j) {
             if (m.noise_later) {

@@ -127,8 +127,8 @@ template <std::size_t W>
                 });
         });
     const DcoRows dcos{d1, d2};
-    mix<W, OscShape::saw, OscShape::saw, false, true>(begin, end, columns, running, phase1, phase2,
-                                                      rng, m, r, nullptr, &dcos);
+    mix<W, OscShape::saw, OscShape::saw, false, StackMode::none, true>(
+        begin, end, columns, running, phase1, phase2, rng, m, r, nullptr, &dcos);
 }
 
 }  // namespace

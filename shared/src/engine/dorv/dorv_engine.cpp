@@ -5,15 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/lane_dispatch.h"
+#include "engine/dorv/lane_runs.h"
 #include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/voice_lanes.h"
-#include "engine/dorv/voice_waves.h"
 
 namespace dorv {
 namespace {
@@ -230,8 +229,8 @@ DORV_CLONES void DorvEngine::process_block(std::span<float> out_left, std::span<
     // once per stretch of samples over all of their inputs, with the widest vectors.
     for (std::size_t first = 0; first < n; first += stretch) {
         const std::size_t len = std::min(stretch, n - first);
-        const double beat_after = run_control(first, len, in_left, in_right, beats_per_sample,
-                                              sh_increment);
+        const double beat_after =
+            run_control(first, len, in_left, in_right, beats_per_sample, sh_increment);
         render_stretch(len, beat_after);
         if (scratch_.heard == 0) {
             // No voice sounded: every sum is +0 and so is its limited value.
@@ -263,8 +262,8 @@ void DorvEngine::stereo_gains(std::array<double, voice_count>& left,
 
 DORV_CLONES double DorvEngine::run_control(std::size_t first, std::size_t len,
                                            std::span<const float> in_left,
-                                           std::span<const float> in_right,
-                                           double beats_per_sample, double sh_increment) {
+                                           std::span<const float> in_right, double beats_per_sample,
+                                           double sh_increment) {
     StretchControl& c = control_;
     // The control oscillator, the sample-and-hold and the arpeggiator's clock are each a chain
     // from sample to sample: in one loop they overlap.
@@ -281,11 +280,12 @@ DORV_CLONES double DorvEngine::run_control(std::size_t first, std::size_t len,
     // The arpeggiator's clock advances by the same amount on every sample, whatever tick()
     // does: the beat position of each sample is known before the ticks.
     double beat = arp_.beat_position;
-    lfo_.run(c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
-        sample_hold(k);
-        c.beat[k] = beat;
-        beat += beats_per_sample;  // Arpeggiator::advance
-    });
+    lfo_.run(
+        c.lfo.data(), len, [&](std::size_t k) __attribute__((always_inline)) {
+            sample_hold(k);
+            c.beat[k] = beat;
+            beat += beats_per_sample;  // Arpeggiator::advance
+        });
     sh_phase_ = sh_phase;
     sh_value_ = sh_value;
     if (in_left.size() <= first && in_right.size() <= first) {
@@ -416,8 +416,7 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
     batch::tanh(b.limited.data(), 2 * len);
 }
 
-DORV_CLONES void DorvEngine::write_output(std::span<float> left,
-                                           std::span<float> right) const {
+DORV_CLONES void DorvEngine::write_output(std::span<float> left, std::span<float> right) const {
     const StretchBuffers& b = scratch_;
     // Only a not-a-number setting (e.g. vca_level) can make the sum NaN; never pass it on.
     std::size_t k = 0;
@@ -478,25 +477,37 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
                   scratch_.fade.begin() + static_cast<std::ptrdiff_t>(begin * voice_count), 1.0);
         if (defer_fades) fill_unfaded_lanes(begin);
     }
-    // The sounding marks are needed only once the voices' runs are not whole: every voice but
-    // the silent ones sounded on the samples before this part then.
-    if (!scratch_.all_sound) {
-        const auto row = [&](std::size_t k) {
-            return scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(k * voice_count);
-        };
-        if (all_sounded) {
-            for (std::size_t k = 0; k < begin; ++k) {
-                for (std::size_t v = 0; v < voice_count; ++v)
-                    scratch_.sounds[k * voice_count + v] = (scratch_.silent >> v) & 1u ? 0 : -1;
-            }
-        }
-        std::fill(row(begin), row(end), std::int64_t{0});
-    }
+    // The sounding marks are needed only once the voices' runs are not whole.
+    if (!scratch_.all_sound) mark_sounds(begin, end, all_sounded);
     std::uint32_t mask = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
         if (runs.from[v] < runs.stop[v]) mask |= 1u << v;
     }
-    const bool stacks = stacks_as_lanes(mask);
+    // Every voice has the same parameters, so the same mixer.
+    const MixerPath mixer = mixer_path(voices_[0].dcos);
+    const std::uint32_t steady = prepare_voices(runs, mask, c, mixer);
+    scratch_.heard |= mask;
+    if (steady != mask) fill_steady_rows(steady, runs);
+    filter_voices(runs, mask, c, steady == mask, mixer);
+    hand_over(runs, end, c, mixer);
+}
+
+void DorvEngine::mark_sounds(std::size_t begin, std::size_t end, bool all_sounded) {
+    const auto row = [&](std::size_t k) {
+        return scratch_.sounds.begin() + static_cast<std::ptrdiff_t>(k * voice_count);
+    };
+    // Every voice but the silent ones sounded on the samples before this part.
+    if (all_sounded) {
+        for (std::size_t k = 0; k < begin; ++k) {
+            for (std::size_t v = 0; v < voice_count; ++v)
+                scratch_.sounds[k * voice_count + v] = (scratch_.silent >> v) & 1u ? 0 : -1;
+        }
+    }
+    std::fill(row(begin), row(end), std::int64_t{0});
+}
+
+std::uint32_t DorvEngine::prepare_voices(const VoiceRuns& runs, std::uint32_t mask,
+                                         const StretchControl& c, MixerPath mixer) {
     // Cutoffs that move on every sample go as lanes when more than one voice has them.
     std::uint32_t moving = 0;
     for (std::size_t v = 0; v < voice_count; ++v) {
@@ -514,12 +525,14 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             steady |= 1u << v;
             continue;
         }
-        if (prepare_voice(v, runs.from[v], runs.stop[v], c, stacks, (moving & (1u << v)) != 0))
-            steady |= 1u << v;
+        const CutoffPath cutoff = (moving & (1u << v)) ? CutoffPath::lanes : CutoffPath::voice;
+        if (prepare_voice({v, runs.from[v], runs.stop[v], mixer, cutoff}, c)) steady |= 1u << v;
     }
-    scratch_.heard |= mask;
-    if (steady != mask) fill_steady_rows(steady, runs);
-    filter_voices(runs, mask, c, steady == mask, stacks);
+    return steady;
+}
+
+void DorvEngine::hand_over(VoiceRuns& runs, std::size_t end, const StretchControl& c,
+                           MixerPath mixer) {
     // A voice that hands over to its waiting note goes on with it after the sample of the
     // hand-over (rare: it runs on its own).
     for (std::size_t v = 0; v < voice_count; ++v) {
@@ -529,10 +542,9 @@ void DorvEngine::render_voices(std::size_t begin, std::size_t end, const Stretch
             if (runs.stop[v] + 1 >= end || !voices_[v].sounding()) break;
             step_envelopes(v, runs.stop[v] + 1, end, runs);
             if (runs.from[v] < runs.stop[v]) {
-                const bool alone_stacks = stacks_as_lanes(1u << v);
                 const bool alone =
-                    prepare_voice(v, runs.from[v], runs.stop[v], c, alone_stacks, false);
-                filter_voices(runs, 1u << v, c, alone, alone_stacks);
+                    prepare_voice({v, runs.from[v], runs.stop[v], mixer, CutoffPath::voice}, c);
+                filter_voices(runs, 1u << v, c, alone, mixer);
                 scratch_.heard |= 1u << v;
             }
         }
@@ -553,9 +565,9 @@ void DorvEngine::end_run(std::size_t v, Ending ending) {
     }
 }
 
-bool DorvEngine::stacks_as_lanes(std::uint32_t mask) const {
-    return mask != 0 &&
-           voices_[static_cast<std::size_t>(std::countr_zero(mask))].dcos.stacks_blend();
+DorvEngine::MixerPath DorvEngine::mixer_path(const DcoStage& dcos) {
+    if (dcos.plain()) return MixerPath::dco_lanes;
+    return dcos.stacks_blend() ? MixerPath::stack_lanes : MixerPath::voice;
 }
 
 void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
@@ -574,392 +586,221 @@ void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
     }
 }
 
-DORV_CLONES bool DorvEngine::prepare_voice(std::size_t v, std::size_t k, std::size_t stop,
-                                           const StretchControl& c, bool stacks,
-                                           bool cutoff_done) {
-    Voice& voice = voices_[v];
-    StretchBuffers& b = scratch_;
-    std::array<double, stretch> f1;  // DCO frequencies
-    std::array<double, stretch> f2;
-    std::array<double, stretch> exponent;
-    std::array<double, stretch> args;
-    std::array<std::uint8_t, stretch> todo;  // samples whose transcendental is due
-    std::array<double, stretch> coef1;       // filter coefficients of the due samples
-    std::array<double, stretch> coef2;
-    std::array<double, stretch> coef3;
+// Inlined into each instruction-set version of prepare_voice.
+[[gnu::always_inline]] inline void DorvEngine::glide_pitch(Voice& voice, const VoiceRun& run,
+                                                           const StretchControl& c, RunWork& w) {
     const EngineParams& p = voice.params;
-    bool steady = voice.pitch_settled && voice.cutoff_settled;
-
-    // Glide and pitch modulation; the base frequency where the pitch moved.
-    const bool moved_pitch = !voice.pitch_settled;
-    if (moved_pitch) {
-        const std::size_t last = voice.pitch_static ? k + 1 : stop;
-        const double base = (voice.note + p.tune) + p.bend;
-        std::array<double, stretch>& pitch = exponent;  // reused before the cutoff stage
-        std::size_t due = 0;
-        bool valid = voice.f0_valid;
-        double current = voice.f0_pitch;
-        for (std::size_t j = k; j < last; ++j) {
-            pitch[j] = voice.glide.step(p.pitch_mod * c.lfo[j] + base);
-            if (!(valid && pitch[j] == current)) {
-                todo[due] = static_cast<std::uint8_t>(j);
-                args[due] = (pitch[j] - 69.0) / 12.0;
-                ++due;
-                valid = true;
-                current = pitch[j];
-            }
-        }
-        batch::exp2(args.data(), due);
-        std::size_t t = 0;
-        for (std::size_t j = k; j < last; ++j) {
-            if (t < due && todo[t] == j) {
-                voice.set_f0(pitch[j], 440.0 * args[t]);
-                ++t;
-            }
-            f1[j] = voice.f1_hz;
-            f2[j] = voice.f2_hz;
-        }
-        for (std::size_t j = last; j < stop; ++j) {
-            f1[j] = voice.f1_hz;
-            f2[j] = voice.f2_hz;
-        }
-        voice.pitch_settled = voice.pitch_static;
-    }
-
-    // The cutoff exponents; exp2, the cutoff and tan where they moved.
+    const std::size_t last = voice.pitch_static ? run.from + 1 : run.stop;
+    const double base = (voice.note + p.tune) + p.bend;
+    std::array<double, stretch>& pitch = w.exponent;  // free until the cutoff stage
     std::size_t due = 0;
-    if (!voice.cutoff_settled && !cutoff_done) {
-        const std::size_t last = voice.cutoff_static ? k + 1 : stop;
-        const VoiceFilter& filter = voice.filter;
-        bool cached = filter.cached;
-        double last_exponent = filter.last_exponent;
-        double last_cutoff = filter.last_cutoff;
-        double last_k = filter.k;
-        for (std::size_t j = k; j < last; ++j) {
-            exponent[j] = voice.key_term + (p.filter_mod * c.lfo[j] +
-                                            b.ctrl[j * voice_count + v] * p.filter_control);
-            if (!cached || exponent[j] != last_exponent || p.filter_cutoff != last_cutoff ||
-                voice.damping != last_k) {
-                todo[due] = static_cast<std::uint8_t>(j);
-                args[due] = exponent[j];
-                ++due;
-                cached = true;
-                last_exponent = exponent[j];
-                last_cutoff = p.filter_cutoff;
-                last_k = voice.damping;
-            }
+    bool valid = voice.f0_valid;
+    double current = voice.f0_pitch;
+    for (std::size_t j = run.from; j < last; ++j) {
+        pitch[j] = voice.glide.step(p.pitch_mod * c.lfo[j] + base);
+        if (!(valid && pitch[j] == current)) {
+            w.todo[due] = static_cast<std::uint8_t>(j);
+            w.args[due] = (pitch[j] - 69.0) / 12.0;
+            ++due;
+            valid = true;
+            current = pitch[j];
         }
-        batch::exp2(args.data(), due);
-        for (std::size_t t = 0; t < due; ++t)
-            args[t] = pi * filter.cutoff_hz(p.filter_cutoff, args[t]) / filter.sample_rate;
-        batch::tan(args.data(), due);
-        // set_g's coefficients for all of them side by side.
-        const double damping = voice.damping;
-        for (std::size_t t = 0; t < due; ++t) {
-            const double g = args[t];
-            coef1[t] = 1.0 / ((g + damping) * g + 1.0);
-            coef2[t] = g * coef1[t];
-            coef3[t] = g * coef2[t];
-        }
-        voice.cutoff_settled = voice.cutoff_static;
     }
+    batch::exp2(w.args.data(), due);
+    std::size_t t = 0;
+    for (std::size_t j = run.from; j < last; ++j) {
+        if (t < due && w.todo[t] == j) {
+            voice.set_f0(pitch[j], 440.0 * w.args[t]);
+            ++t;
+        }
+        w.f1[j] = voice.f1_hz;
+        w.f2[j] = voice.f2_hz;
+    }
+    for (std::size_t j = last; j < run.stop; ++j) {
+        w.f1[j] = voice.f1_hz;
+        w.f2[j] = voice.f2_hz;
+    }
+    voice.pitch_settled = voice.pitch_static;
+}
 
-    // Oscillators, noise, patch routing, mixer and ring modulation: the filter inputs (plain
-    // DCOs: their increments; the rest runs over all voices at once).
-    const bool plain = voice.dcos.plain();
-    // The stacks' increments of the run's last sample (the lanes work out those of a moving
-    // pitch from the frequency rows).
-    if (stacks) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
-    const bool in_lanes = plain || stacks;  // the mixer runs in filter_voices
-    // The DCO increments go into the rows: plain DCOs, or DCOs blended with the stacks.
-    const bool tracks = plain || (stacks && voice.dcos.stack_mix < 1.0);
-    const bool pitch_rows = stacks && !voice.pitch_settled;
-    if (!steady && !cutoff_done && in_lanes && voice.pitch_settled && voice.cutoff_settled) {
-        // Settled on the run's first sample (a new note at a static pitch and cutoff): its
-        // values hold through the run, as a steady voice's do.
-        if (due > 0)
-            voice.filter.commit_coefficients(p.filter_cutoff, exponent[k], voice.damping, args[0],
-                                             coef1[0], coef2[0], coef3[0]);
-        steady = true;
+[[gnu::always_inline]] inline void DorvEngine::due_cutoffs(Voice& voice, const VoiceRun& run,
+                                                           const StretchControl& c, RunWork& w) {
+    const EngineParams& p = voice.params;
+    const std::size_t last = voice.cutoff_static ? run.from + 1 : run.stop;
+    const VoiceFilter& filter = voice.filter;
+    bool cached = filter.cached;
+    double last_exponent = filter.last_exponent;
+    double last_cutoff = filter.last_cutoff;
+    double last_k = filter.k;
+    std::size_t due = 0;
+    for (std::size_t j = run.from; j < last; ++j) {
+        w.exponent[j] =
+            voice.key_term + (p.filter_mod * c.lfo[j] +
+                              scratch_.ctrl[j * voice_count + run.voice] * p.filter_control);
+        if (!cached || w.exponent[j] != last_exponent || p.filter_cutoff != last_cutoff ||
+            voice.damping != last_k) {
+            w.todo[due] = static_cast<std::uint8_t>(j);
+            w.args[due] = w.exponent[j];
+            ++due;
+            cached = true;
+            last_exponent = w.exponent[j];
+            last_cutoff = p.filter_cutoff;
+            last_k = voice.damping;
+        }
     }
+    batch::exp2(w.args.data(), due);
+    for (std::size_t t = 0; t < due; ++t)
+        w.args[t] = pi * filter.cutoff_hz(p.filter_cutoff, w.args[t]) / filter.sample_rate;
+    batch::tan(w.args.data(), due);
+    // set_g's coefficients for all of them side by side.
+    const double damping = voice.damping;
+    for (std::size_t t = 0; t < due; ++t) {
+        const double g = w.args[t];
+        w.coef1[t] = 1.0 / ((g + damping) * g + 1.0);
+        w.coef2[t] = g * w.coef1[t];
+        w.coef3[t] = g * w.coef2[t];
+    }
+    w.due = due;
+    voice.cutoff_settled = voice.cutoff_static;
+}
+
+[[gnu::always_inline]] inline void DorvEngine::hold_steady(Voice& voice, const VoiceRun& run,
+                                                           bool tracks) {
+    StretchBuffers& b = scratch_;
+    const std::size_t v = run.voice;
+    if (tracks) voice.dcos.track(voice.f1_hz, voice.f2_hz);
+    b.steady_inc1[v] = voice.dcos.dco1.increment;
+    b.steady_inc2[v] = voice.dcos.dco2.increment;
+    b.steady_a1[v] = voice.filter.a1;
+    b.steady_a2[v] = voice.filter.a2;
+    b.steady_a3[v] = voice.filter.a3;
+    b.steady_k[v] = voice.filter.k;
+    if (run.mixer == MixerPath::dco_lanes) steady_current_ |= 1u << v;
+}
+
+[[gnu::always_inline]] inline void DorvEngine::lane_inputs(Voice& voice, const VoiceRun& run,
+                                                           const RunWork& w, bool tracks) {
+    StretchBuffers& b = scratch_;
+    const bool frequency_rows = run.mixer == MixerPath::stack_lanes && !voice.pitch_settled;
+    for (std::size_t j = run.from; j < run.stop; ++j) {
+        const std::size_t e = j * voice_count + run.voice;
+        if (tracks) {
+            voice.dcos.track(w.f1[j], w.f2[j]);
+            b.inc1[e] = voice.dcos.dco1.increment;
+            b.inc2[e] = voice.dcos.dco2.increment;
+        }
+        if (frequency_rows) {
+            b.f1[e] = w.f1[j];
+            b.f2[e] = w.f2[j];
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void DorvEngine::mix_alone(Voice& voice, const VoiceRun& run,
+                                                         const StretchControl& c,
+                                                         const RunWork& w) {
+    const EngineParams& p = voice.params;
     // At a steady pitch the super-saw stacks run through the whole run at once.
     std::array<double, stretch> stack1;
     std::array<double, stretch> stack2;
-    const bool stacked = !in_lanes && voice.pitch_settled &&
-                         voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, stop - k, stack1.data() + k,
-                                              stack2.data() + k);
-    if (steady) {
-        if (tracks) voice.dcos.track(voice.f1_hz, voice.f2_hz);
-        b.steady_inc1[v] = voice.dcos.dco1.increment;
-        b.steady_inc2[v] = voice.dcos.dco2.increment;
-        b.steady_a1[v] = voice.filter.a1;
-        b.steady_a2[v] = voice.filter.a2;
-        b.steady_a3[v] = voice.filter.a3;
-        b.steady_k[v] = voice.filter.k;
-        if (plain) steady_current_ |= 1u << v;
-        if (in_lanes) return true;
+    const bool stacked = voice.pitch_settled &&
+                         voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, run.stop - run.from,
+                                              stack1.data() + run.from, stack2.data() + run.from);
+    for (std::size_t j = run.from; j < run.stop; ++j) {
+        if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
+        DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(w.f1[j], w.f2[j]);
+        const double noise =
+            p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
+        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
+        scratch_.mix[j * voice_count + run.voice] =
+            patch_mix(p.patch_target, d.d1, d.d2, c.external[j], voice.noise_level * noise,
+                      voice.osc1_level, voice.osc2_level, voice.ext_level, ring);
     }
-    steady_current_ &= ~(1u << v);
-    // Stacks as lanes with their coefficient rows written: nothing is left to do per sample.
-    if (stacks && !tracks && !pitch_rows && due == 0 && cutoff_done) return false;
-    if (!moved_pitch) {  // a settled pitch fills f1 and f2 only where they are read
-        for (std::size_t j = k; j < stop; ++j) {
-            f1[j] = voice.f1_hz;
-            f2[j] = voice.f2_hz;
-        }
+}
+
+[[gnu::always_inline]] inline void DorvEngine::coefficient_rows(Voice& voice, const VoiceRun& run,
+                                                                const RunWork& w, bool rows) {
+    StretchBuffers& b = scratch_;
+    const EngineParams& p = voice.params;
+    if (!rows) {
+        for (std::size_t t = 0; t < w.due; ++t)
+            voice.filter.commit_coefficients(p.filter_cutoff, w.exponent[w.todo[t]], voice.damping,
+                                             w.args[t], w.coef1[t], w.coef2[t], w.coef3[t]);
+        return;
     }
-    const auto track_row = [&](std::size_t j, std::size_t e) __attribute__((always_inline)) {
-        voice.dcos.track(f1[j], f2[j]);
-        b.inc1[e] = voice.dcos.dco1.increment;
-        b.inc2[e] = voice.dcos.dco2.increment;
-    };
     std::size_t t = 0;
-    for (std::size_t j = k; j < stop; ++j) {
-        const std::size_t e = j * voice_count + v;
-        if (plain) {
-            track_row(j, e);
-        } else if (stacks) {
-            if (tracks) track_row(j, e);
-            if (pitch_rows) {
-                b.f1[e] = f1[j];
-                b.f2[e] = f2[j];
-            }
-        } else {
-            if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-            DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(f1[j], f2[j]);
-            const double noise =
-                p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
-            const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
-            const double mix =
-                patch_mix(p.patch_target, d.d1, d.d2, c.external[j], voice.noise_level * noise,
-                          voice.osc1_level, voice.osc2_level, voice.ext_level, ring);
-            b.mix[e] = mix;
-        }
-        if (t < due && todo[t] == j) {
-            voice.filter.commit_coefficients(p.filter_cutoff, exponent[j], voice.damping, args[t],
-                                             coef1[t], coef2[t], coef3[t]);
+    for (std::size_t j = run.from; j < run.stop; ++j) {
+        if (t < w.due && w.todo[t] == j) {
+            voice.filter.commit_coefficients(p.filter_cutoff, w.exponent[j], voice.damping,
+                                             w.args[t], w.coef1[t], w.coef2[t], w.coef3[t]);
             ++t;
         }
-        if (steady || cutoff_done) continue;
+        const std::size_t e = j * voice_count + run.voice;
         b.a1[e] = voice.filter.a1;
         b.a2[e] = voice.filter.a2;
         b.a3[e] = voice.filter.a3;
         b.k[e] = voice.filter.k;
     }
+}
+
+DORV_CLONES bool DorvEngine::prepare_voice(const VoiceRun& run, const StretchControl& c) {
+    Voice& voice = voices_[run.voice];
+    RunWork w;
+    bool steady = voice.pitch_settled && voice.cutoff_settled;
+    const bool moved_pitch = !voice.pitch_settled;
+    if (moved_pitch) glide_pitch(voice, run, c, w);
+    if (!voice.cutoff_settled && run.cutoff == CutoffPath::voice) due_cutoffs(voice, run, c, w);
+
+    const bool in_lanes = run.mixer != MixerPath::voice;  // the mixer runs in filter_voices
+    // The stacks' increments of the run's last sample (the lanes work out those of a moving
+    // pitch from the frequency rows).
+    if (run.mixer == MixerPath::stack_lanes) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
+    // The DCO increments go into the rows: plain DCOs, or DCOs blended with the stacks.
+    const bool tracks = run.mixer == MixerPath::dco_lanes ||
+                        (run.mixer == MixerPath::stack_lanes && voice.dcos.stack_mix < 1.0);
+    if (!steady && run.cutoff == CutoffPath::voice && in_lanes && voice.pitch_settled &&
+        voice.cutoff_settled) {
+        // Settled on the run's first sample (a new note at a static pitch and cutoff): its
+        // values hold through the run, as a steady voice's do.
+        if (w.due > 0)
+            voice.filter.commit_coefficients(voice.params.filter_cutoff, w.exponent[run.from],
+                                             voice.damping, w.args[0], w.coef1[0], w.coef2[0],
+                                             w.coef3[0]);
+        steady = true;
+    }
+    if (steady) {
+        hold_steady(voice, run, tracks);
+        if (in_lanes) return true;
+    }
+    steady_current_ &= ~(1u << run.voice);
+    // Stacks as lanes at a settled pitch with their coefficient rows written: nothing is left
+    // to do per sample.
+    if (run.mixer == MixerPath::stack_lanes && !tracks && voice.pitch_settled && w.due == 0 &&
+        run.cutoff == CutoffPath::lanes)
+        return false;
+    if (!moved_pitch) {  // a settled pitch fills f1 and f2 only where they are read
+        for (std::size_t j = run.from; j < run.stop; ++j) {
+            w.f1[j] = voice.f1_hz;
+            w.f2[j] = voice.f2_hz;
+        }
+    }
+    if (in_lanes) {
+        lane_inputs(voice, run, w, tracks);
+    } else {
+        mix_alone(voice, run, c, w);
+    }
+    coefficient_rows(voice, run, w, !steady && run.cutoff == CutoffPath::voice);
     return steady;
 }
 
-
-// Inlined into each instruction-set version of filter_voices.
-template <std::size_t W, bool gathered, typename Run>
-[[gnu::always_inline]] inline void DorvEngine::run_lanes(const LaneRuns& r,
-                                                         const StretchControl& c) {
-    StretchBuffers& b = scratch_;
-    // Gathered: the j-th voice of the mask in lane j, its rows copied there and its output rows
-    // copied back.
-    const std::size_t voices = static_cast<std::size_t>(std::popcount(r.mask));
-    std::array<std::size_t, voice_count> lanes_of;  // voice_count: the voice has no lane
-    for (std::size_t v = 0, j = 0; gathered && v < voice_count; ++v)
-        lanes_of[v] = (r.mask & (1u << v)) ? j++ : voice_count;
-    const auto lane = [&](std::size_t v) __attribute__((always_inline)) {
-        return gathered ? lanes_of[v] : v;
-    };
-    const std::uint32_t lane_mask = gathered ? (1u << voices) - 1u : r.mask;
-    const lanes::Columns columns = lanes::Columns::of<W>(lane_mask);
-    LaneGather& g = gather_;
-    const auto lane_rows = [&](const auto* from, auto* into) __attribute__((always_inline)) {
-        if (!gathered) return from;
-        for (std::size_t k = r.begin; k < r.end; ++k) {
-            for (std::size_t v = 0; v < voice_count; ++v) {
-                if (lane(v) < voice_count)
-                    into[k * voice_count + lane(v)] = from[k * voice_count + v];
-            }
-        }
-        return static_cast<const std::remove_pointer_t<decltype(into)>*>(into);
-    };
-    const auto lane_values = [&](const double* from, double* into) __attribute__((always_inline)) {
-        if (!gathered) return from;
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            if (lane(v) < voice_count) into[lane(v)] = from[v];
-        }
-        return static_cast<const double*>(into);
-    };
-    Run run_mask{};
-    if constexpr (std::is_same_v<Run, lanes::RunMask>) {
-        if (gathered && r.same) {
-            g.row.fill(0);
-            std::fill_n(g.row.begin(), voices, std::int64_t{-1});
-        }
-        run_mask =
-            r.same ? lanes::RunMask{gathered ? g.row.data() : r.row.data(), 0}
-                   : lanes::RunMask{lane_rows(r.running.data(), g.running.data()), voice_count};
-    }
-    double* const mix_rows = gathered ? g.mix.data() : b.mix.data();
-    // Every voice has the same parameters, so the same DCO shapes, filter mode and levels.
-    const Voice& first = voices_[r.first];
-    const bool mixing = first.dcos.plain() || r.stacks;
-    if (!mixing) lane_rows(b.mix.data(), g.mix.data());  // written by prepare_voice
-    if (mixing) {
-        const EngineParams& p = first.params;
-        const lanes::MixSettings m{first.dcos.width1, first.dcos.width2, first.dcos.dco1.anti_alias,
-                                   p.noise_sh,        p.patch_target,    first.noise_level,
-                                   first.osc1_level,  first.osc2_level,  first.ext_level,
-                                   p.ring_mod,        p.ring_mod_lfo,
-                                   !p.noise_sh && first.noise_level == 0.0 && r.same};
-        const lanes::MixRows rows{c.lfo.data(),
-                                  c.sample_hold.data(),
-                                  c.external.data(),
-                                  r.steady ? lane_values(b.steady_inc1.data(), g.steady_inc1.data())
-                                           : lane_rows(b.inc1.data(), g.inc1.data()),
-                                  r.steady ? lane_values(b.steady_inc2.data(), g.steady_inc2.data())
-                                           : lane_rows(b.inc2.data(), g.inc2.data()),
-                                  r.steady ? 0 : voice_count,
-                                  mix_rows};
-        std::array<double, voice_count> phase1{};
-        std::array<double, voice_count> phase2{};
-        std::array<std::uint32_t, voice_count> rng{};
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            if (lane(v) == voice_count) continue;
-            phase1[lane(v)] = voices_[v].dcos.dco1.phase;
-            phase2[lane(v)] = voices_[v].dcos.dco2.phase;
-            rng[lane(v)] = voices_[v].noise_rng;
-        }
-        // The stacks of all voices, slot by slot (only with r.stacks).
-        lanes::StackLanes stack_lanes;
-        if (r.stacks) {
-            const SawStack& model = first.dcos.stack;
-            for (std::size_t i = 0; i < SawStack::lanes; ++i) {
-                stack_lanes.weight[i] = model.weight[i];
-                stack_lanes.ratio_step[i] = model.ratio_step[i];
-                stack_lanes.inverse_ratio_step[i] = model.inverse_ratio_step[i];
-                for (std::size_t v = 0; v < voice_count; ++v) {
-                    if (lane(v) == voice_count) continue;
-                    const SawStack& own = voices_[v].dcos.stack;
-                    stack_lanes.phase[i][lane(v)] = own.phase[i];
-                    stack_lanes.increment[i][lane(v)] = own.increment[i];
-                    stack_lanes.inverse[i][lane(v)] = own.inverse_increment[i];
-                }
-            }
-            stack_lanes.scale = first.dcos.scale;
-            stack_lanes.stack_mix = first.dcos.stack_mix;
-            stack_lanes.anti_alias = model.anti_alias;
-            stack_lanes.f1 = r.stack_rows ? lane_rows(b.f1.data(), g.f1.data()) : nullptr;
-            stack_lanes.f2 = r.stack_rows ? lane_rows(b.f2.data(), g.f2.data()) : nullptr;
-        }
-        const bool plain_mix = m.plain_mix(r.stacks);
-        const auto mix = [&]<OscShape shape1, OscShape shape2, lanes::StackMode stack_mode>()
-                             __attribute__((always_inline)) {
-            if constexpr (stack_mode != lanes::StackMode::none) {
-                lanes::mix<W, shape1, shape2, false, stack_mode>(r.begin, r.end, columns, run_mask,
-                                                                 phase1.data(), phase2.data(),
-                                                                 rng.data(), m, rows, &stack_lanes);
-            } else if (plain_mix) {
-                lanes::mix<W, shape1, shape2, true, stack_mode>(r.begin, r.end, columns, run_mask,
-                                                                phase1.data(), phase2.data(),
-                                                                rng.data(), m, rows, nullptr);
-            } else {
-                lanes::mix<W, shape1, shape2, false, stack_mode>(r.begin, r.end, columns, run_mask,
-                                                                 phase1.data(), phase2.data(),
-                                                                 rng.data(), m, rows, nullptr);
-            }
-        };
-        const lanes::Wave wave1 = lanes::wave_of(first.dcos.shape1, first.dcos.enh1);
-        const lanes::Wave wave2 = lanes::wave_of(first.dcos.shape2, first.dcos.enh2);
-        const bool saw1 = first.dcos.shape1 == OscShape::saw;
-        const bool saw2 = first.dcos.shape2 == OscShape::saw;
-        const bool stacks_alone = r.stacks && !(first.dcos.stack_mix < 1.0);
-        const auto by_shapes = [&]<lanes::StackMode stack_mode>() __attribute__((always_inline)) {
-            if (stacks_alone || (saw1 && saw2)) {
-                mix.template operator()<OscShape::saw, OscShape::saw, stack_mode>();
-            } else if (saw1) {
-                mix.template operator()<OscShape::saw, OscShape::pulse, stack_mode>();
-            } else if (saw2) {
-                mix.template operator()<OscShape::pulse, OscShape::saw, stack_mode>();
-            } else {
-                mix.template operator()<OscShape::pulse, OscShape::pulse, stack_mode>();
-            }
-        };
-        if (!r.stacks && lanes::shaped(wave1, wave2)) {
-            lanes::mix_waves<W>(wave1, wave2, r.begin, r.end, columns, run_mask.as_rows(),
-                                phase1.data(), phase2.data(), rng.data(), m, rows);
-        } else if (!r.stacks) {
-            by_shapes.template operator()<lanes::StackMode::none>();
-        } else if (r.stack_rows) {
-            by_shapes.template operator()<lanes::StackMode::moving>();
-        } else {
-            by_shapes.template operator()<lanes::StackMode::steady>();
-        }
-        for (std::size_t v = 0; v < voice_count; ++v) {
-            if (!(r.mask & (1u << v))) continue;
-            voices_[v].dcos.dco1.phase = phase1[lane(v)];
-            voices_[v].dcos.dco2.phase = phase2[lane(v)];
-            voices_[v].noise_rng = rng[lane(v)];
-            if (!r.stacks) continue;
-            for (std::size_t i = 0; i < SawStack::lanes; ++i)
-                voices_[v].dcos.stack.phase[i] = stack_lanes.phase[i][lane(v)];
-        }
-    }
-
-    std::array<double, voice_count> ic1{};
-    std::array<double, voice_count> ic2{};
-    std::array<double, voice_count> gain{};
-    for (std::size_t v = 0; v < voice_count; ++v) {
-        if (lane(v) == voice_count) continue;
-        ic1[lane(v)] = voices_[v].filter.ic1eq;
-        ic2[lane(v)] = voices_[v].filter.ic2eq;
-        gain[lane(v)] = voices_[v].velocity_gain;
-    }
-    const auto coefficients = [&](const auto& steady, const auto& per_sample, auto& steady_into,
-                                  auto& per_sample_into) __attribute__((always_inline)) {
-        return r.steady ? lane_values(steady.data(), steady_into.data())
-                        : lane_rows(per_sample.data(), per_sample_into.data());
-    };
-    lane_rows(b.out.data(), g.out.data());  // lanes that do not run keep their output
-    const lanes::FilterRows filter_rows{mix_rows,
-                                        coefficients(b.steady_a1, b.a1, g.steady_a1, g.a1),
-                                        coefficients(b.steady_a2, b.a2, g.steady_a2, g.a2),
-                                        coefficients(b.steady_a3, b.a3, g.steady_a3, g.a3),
-                                        coefficients(b.steady_k, b.k, g.steady_k, g.k),
-                                        r.steady ? 0 : voice_count,
-                                        lane_rows(b.vca.data(), g.vca.data()),
-                                        gathered ? g.out.data() : b.out.data()};
-    const double level = first.params.vca_level;
-    const auto run = [&]<VoiceFilter::Mode mode>() __attribute__((always_inline)) {
-        lanes::filter<W, mode>(r.begin, r.end, columns, run_mask, ic1.data(), ic2.data(),
-                               gain.data(), level, filter_rows);
-    };
-    switch (first.filter.mode) {
-        case VoiceFilter::band_pass:
-            run.template operator()<VoiceFilter::band_pass>();
-            break;
-        case VoiceFilter::high_pass:
-            run.template operator()<VoiceFilter::high_pass>();
-            break;
-        case VoiceFilter::notch:
-            run.template operator()<VoiceFilter::notch>();
-            break;
-        default:
-            run.template operator()<VoiceFilter::low_pass>();
-            break;
-    }
-    for (std::size_t v = 0; v < voice_count; ++v) {
-        if (!(r.mask & (1u << v))) continue;
-        voices_[v].filter.ic1eq = ic1[lane(v)];
-        voices_[v].filter.ic2eq = ic2[lane(v)];
-        if (!gathered) continue;
-        for (std::size_t k = r.begin; k < r.end; ++k)
-            b.out[k * voice_count + v] = g.out[k * voice_count + lane(v)];
-    }
-}
-
 DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask,
-                                           const StretchControl& c, bool steady, bool stacks) {
+                                           const StretchControl& c, bool steady, MixerPath mixer) {
     if (mask == 0) return;
     LaneRuns r;
     r.mask = mask;
     r.steady = steady;
-    r.stacks = stacks;
-    if (stacks) {
+    r.mixer = mixer;
+    if (mixer == MixerPath::stack_lanes) {
         // Where a pitch moves the stacks' increments follow the frequencies sample by sample;
         // the settled voices' frequencies then fill their rows too.
         for (std::size_t v = 0; v < voice_count; ++v)
@@ -1019,17 +860,13 @@ DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t 
         const lanes::Columns columns = lanes::Columns::of<W>(mask);
         constexpr std::uint32_t vector_lanes = (1u << W) - 1u;
         if (columns.n > (voices + W - 1) / W) {
-            run_lanes<W, true, lanes::RunMask>(r, c);
+            run_lanes<W>(r, c, LaneLayout::gathered);
             return;
         }
         bool full = r.same;
         for (std::size_t i = 0; i < columns.n; ++i)
             full = full && ((mask >> columns.at[i]) & vector_lanes) == vector_lanes;
-        if (full) {
-            run_lanes<W, false, lanes::EveryLaneRuns>(r, c);
-        } else {
-            run_lanes<W, false, lanes::RunMask>(r, c);
-        }
+        run_lanes<W>(r, c, full ? LaneLayout::full_slots : LaneLayout::slots);
     };
     switch (lane_width()) {
         case 8:

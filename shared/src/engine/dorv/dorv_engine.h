@@ -129,7 +129,7 @@ class DorvEngine {
     static constexpr std::size_t entries = stretch * voice_count;
     // The rows the lane stages (run_lanes) read and write.
     struct LaneRows {
-        alignas(64) std::array<double, entries> vca;   // VCA envelope value
+        alignas(64) std::array<double, entries> vca;  // VCA envelope value
         // DCO increments (the DCOs of all voices side by side)
         alignas(64) std::array<double, entries> inc1;
         alignas(64) std::array<double, entries> inc2;
@@ -181,6 +181,11 @@ class DorvEngine {
         alignas(64) std::array<std::size_t, voice_count> stop{};
         alignas(64) std::array<Ending, voice_count> ending{};
     };
+    // Where a run's filter inputs are mixed: by the lanes from the DCO increment rows (plain
+    // DCOs), by the lanes with the super-saw stacks (alone, or blended with saw or pulse DCOs),
+    // or by each voice on its own into the mix rows.
+    enum class MixerPath : std::uint8_t { dco_lanes, stack_lanes, voice };
+    static MixerPath mixer_path(const DcoStage& dcos);
     // The stages of a call, stretch by stretch: the stereo gains of the call; the control path
     // of the stretch (control oscillator, sample-and-hold, the arpeggiator's beat of each sample,
     // the patch input), which returns the beat after it; the voices with the arpeggiator's
@@ -193,6 +198,15 @@ class DorvEngine {
     void render_stretch(std::size_t len, double beat_after);
     // Renders samples begin..end-1 of the stretch for every sounding voice.
     void render_voices(std::size_t begin, std::size_t end, const StretchControl& control);
+    // Its stages after the envelopes: the sounding marks up to `end` (with `all_sounded` every
+    // voice but the silent ones sounded on the samples before `begin`); the cutoffs, pitches and
+    // filter inputs of the voices in the mask, which returns the steady ones; the hand-overs of
+    // the voices whose run ended on a steal's fade or with a waiting note.
+    void mark_sounds(std::size_t begin, std::size_t end, bool all_sounded);
+    std::uint32_t prepare_voices(const VoiceRuns& runs, std::uint32_t mask,
+                                 const StretchControl& control, MixerPath mixer);
+    void hand_over(VoiceRuns& runs, std::size_t end, const StretchControl& control,
+                   MixerPath mixer);
     // Steal fade and envelopes of every sounding voice up to each voice's end of run; then the
     // same for one voice alone (after a hand-over).
     // With `defer_fades` the fade factors of 1 of the voices that ran as lanes are not written:
@@ -213,27 +227,59 @@ class DorvEngine {
                                std::size_t count, VoiceRuns& runs);
     // Sample k of voice v's fade and envelopes on its own; false when the voice ends on it.
     bool step_voice_alone(std::size_t v, std::size_t k, VoiceRuns& runs);
-    // Pitch, cutoff, oscillators, noise and mixer of one voice's run: the filter inputs and
-    // coefficients. Returns true when the pitch and cutoff stay put through the run: then the
-    // increments and coefficients are in the steady_* entries only.
-    // With `stacks` the super-saw stacks and the mixer run as lanes (filter_voices) instead.
-    // With `cutoff_done` the coefficient rows are already written (lane_cutoffs).
-    bool prepare_voice(std::size_t v, std::size_t from, std::size_t stop,
-                       const StretchControl& control, bool stacks, bool cutoff_done);
+    // Who writes a run's filter coefficient rows: the voice, or lane_cutoffs beforehand.
+    enum class CutoffPath : std::uint8_t { voice, lanes };
+    // Samples from..stop-1 of one voice.
+    struct VoiceRun {
+        std::size_t voice;
+        std::size_t from;
+        std::size_t stop;
+        MixerPath mixer;
+        CutoffPath cutoff;
+    };
+    // Pitch, cutoff, and on the voice path oscillators, noise and mixer of one voice's run: the
+    // filter inputs and coefficients. Returns true when the pitch and cutoff stay put through
+    // the run: then the increments and coefficients are in the steady_* entries only.
+    bool prepare_voice(const VoiceRun& run, const StretchControl& control);
+    // Its work space: the DCO frequencies of the run's samples, and the samples on which the
+    // cutoff moved (`due` of them, sample todo[t]) with their exponents, tan and filter
+    // coefficients. The pitch stage uses todo, args and exponent before the cutoff stage.
+    struct RunWork {
+        std::array<double, stretch> f1;
+        std::array<double, stretch> f2;
+        std::array<double, stretch> exponent;
+        std::array<double, stretch> args;
+        std::array<std::uint8_t, stretch> todo;
+        std::array<double, stretch> coef1;
+        std::array<double, stretch> coef2;
+        std::array<double, stretch> coef3;
+        std::size_t due = 0;
+    };
+    // Its stages: glide and pitch modulation, the frequencies where the pitch moves; the cutoffs
+    // where they move; a steady voice's steady_* entries (`tracks`: its DCO increments follow
+    // its frequencies); the lanes' inputs (DCO increments, or the stacks' frequency rows); the
+    // voice path's mixer; the filter coefficients, committed where due and with `rows` written
+    // into the coefficient rows.
+    void glide_pitch(Voice& voice, const VoiceRun& run, const StretchControl& control,
+                     RunWork& work);
+    void due_cutoffs(Voice& voice, const VoiceRun& run, const StretchControl& control,
+                     RunWork& work);
+    void hold_steady(Voice& voice, const VoiceRun& run, bool tracks);
+    void lane_inputs(Voice& voice, const VoiceRun& run, const RunWork& work, bool tracks);
+    void mix_alone(Voice& voice, const VoiceRun& run, const StretchControl& control,
+                   const RunWork& work);
+    void coefficient_rows(Voice& voice, const VoiceRun& run, const RunWork& work, bool rows);
     // The voices of the mask, whose cutoff moves from sample to sample, side by side: the
     // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
     // their runs, written into the coefficient rows; each voice's filter keeps its last sample's.
     void lane_cutoffs(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
-    // The stacks of the voices in the mask can run as lanes: the stacks, alone or blended with
-    // saw or pulse DCOs, make the DCO signals.
-    bool stacks_as_lanes(std::uint32_t mask) const;
     // The steady_* entries of the voices in the mask copied into the rows of their runs.
     void fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs);
     // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
-    // mixer too where the DCOs are plain; only the voices in `mask`.
-    // `steady`: every voice in the mask is steady (prepare_voice); `stacks`: as prepare_voice.
+    // mixer too where `mixer` is a lanes path; only the voices in `mask`.
+    // `steady`: every voice in the mask is steady (prepare_voice).
     void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control,
-                       bool steady, bool stacks);
+                       bool steady, MixerPath mixer);
     // The runs of filter_voices as lanes: entry k x voice_count + v of `running` is -1 where
     // voice v runs on sample k, else 0; all runs lie within begin..end-1; `first` is the lowest
     // voice in the mask.
@@ -248,8 +294,9 @@ class DorvEngine {
         std::size_t begin = 0;
         std::size_t end = 0;
         bool steady = false;
-        bool stacks = false;
-        // With `stacks`: a pitch moves, and the rows f1 and f2 hold every voice's frequencies.
+        MixerPath mixer = MixerPath::voice;
+        // On the stack-lanes path: a pitch moves, and the rows f1 and f2 hold every voice's
+        // frequencies.
         bool stack_rows = false;
     };
     // The rows of run_lanes' voices when they run gathered (lane j for the j-th voice).
@@ -257,13 +304,27 @@ class DorvEngine {
         alignas(64) std::array<std::int64_t, entries> running;
         alignas(64) std::array<std::int64_t, voice_count> row;
     };
-    // `Run`: lanes::RunMask, or lanes::EveryLaneRuns where every lane runs the whole run.
+    // How run_lanes' voices take their lanes: gathered (the j-th voice of the mask in lane j,
+    // where the voices are spread over more vectors than they fill), in their own slots, or in
+    // their own slots with every lane of the vectors that run running the whole run.
+    enum class LaneLayout : std::uint8_t { gathered, slots, full_slots };
+    // The runs as vectors of W lanes: one version per width (lane_runs.h).
+    template <std::size_t W>
+    void run_lanes(const LaneRuns& runs, const StretchControl& control, LaneLayout layout);
+    // Its stages (voice_lane_stages.h): the voices take their lanes (`Run`: lanes::RunMask, or
+    // lanes::EveryLaneRuns for full_slots), then the mixer where the DCOs are plain or the stacks
+    // run as lanes, then the filter and VCA. `Set`: the lanes, as LaneSet.
+    template <std::size_t W>
+    void run_lanes_in(const LaneRuns& runs, const StretchControl& control, LaneLayout layout);
     template <std::size_t W, bool gathered, typename Run>
-    void run_lanes(const LaneRuns& runs, const StretchControl& control);
+    void run_lanes_as(const LaneRuns& runs, const StretchControl& control);
+    template <std::size_t W, typename Set>
+    void mix_lanes(const LaneRuns& runs, const StretchControl& control, const Set& set);
+    template <std::size_t W, typename Set>
+    void filter_lanes(const LaneRuns& runs, const Set& set);
     // The voices' limiters and their stereo sums at the output gain, through the final
     // limiter: scratch_.limited. At least one voice was heard in the stretch.
-    void mix_voices(std::size_t len, double gain,
-                    const std::array<double, voice_count>& gain_left,
+    void mix_voices(std::size_t len, double gain, const std::array<double, voice_count>& gain_left,
                     const std::array<double, voice_count>& gain_right);
     // The limited sums of the stretch (scratch_.limited) as the output samples.
     void write_output(std::span<float> left, std::span<float> right) const;

@@ -7,14 +7,6 @@ namespace {
 
 constexpr std::size_t stretch = 64;  // the engine's samples per stretch at the most
 
-// GCC 12 stops with an internal error on the 8-lane version built for AVX-512, so that one is
-// built for AVX2 at the most (its vectors then run as two halves, with the same results).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define DORV_CLONES_8 __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define DORV_CLONES_8
-#endif
-
 // f.template operator()<w>() for the wave w.
 template <typename F>
 [[gnu::always_inline]] inline void with_wave(Wave wave, F&& f) {
@@ -134,23 +126,25 @@ template <std::size_t W>
 }  // namespace
 
 template <>
-DORV_CLONES void mix_waves<2>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
-                              Columns columns, RunMask running, double* phase1, double* phase2,
-                              std::uint32_t* rng, MixSettings m, MixRows r) {
+void mix_waves<2>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
+                  RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
+                  MixSettings m, MixRows r) {
     waves<2>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
 }
 
 template <>
-DORV_CLONES void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
-                              Columns columns, RunMask running, double* phase1, double* phase2,
-                              std::uint32_t* rng, MixSettings m, MixRows r) {
+DORV_WIDTH_4 void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                               Columns columns, RunMask running, double* phase1, double* phase2,
+                               std::uint32_t* rng, MixSettings m, MixRows r) {
     waves<4>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
 }
 
+// GCC 12 stops with an internal error on the 8-lane version built for AVX-512, so that one is
+// built for AVX2 (its vectors then run as two halves, with the same results).
 template <>
-DORV_CLONES_8 void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
-                                Columns columns, RunMask running, double* phase1, double* phase2,
-                                std::uint32_t* rng, MixSettings m, MixRows r) {
+DORV_WIDTH_4 void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                               Columns columns, RunMask running, double* phase1, double* phase2,
+                               std::uint32_t* rng, MixSettings m, MixRows r) {
     waves<8>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/dorv/lane_dispatch.h"
 #include "engine/dorv/oscillator.h"
 #include "engine/dorv/voice_lanes.h"
 
@@ -37,8 +38,8 @@ constexpr bool shaped(Wave wave1, Wave wave2) {
 
 // lanes::mix<W, ..., false> (no stacks) for the waves given; shaped(wave1, wave2) holds. The
 // settings and rows come by value: the caller's own stay out of reach of the call, so that its
-// inlined kernels keep them in registers. One version per width, each built for the wider
-// instruction sets as well.
+// inlined kernels keep them in registers. One version per width, built for the instruction set
+// of that width's lanes (lane_dispatch.h).
 template <std::size_t W>
 void mix_waves(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
                RunMask running, double* phase1, double* phase2, std::uint32_t* rng, MixSettings m,
@@ -49,12 +50,12 @@ void mix_waves<2>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Co
                   RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
                   MixSettings m, MixRows r);
 template <>
-void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
-                  RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
-                  MixSettings m, MixRows r);
+DORV_WIDTH_4 void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                               Columns columns, RunMask running, double* phase1, double* phase2,
+                               std::uint32_t* rng, MixSettings m, MixRows r);
 template <>
-void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
-                  RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
-                  MixSettings m, MixRows r);
+DORV_WIDTH_4 void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
+                               Columns columns, RunMask running, double* phase1, double* phase2,
+                               std::uint32_t* rng, MixSettings m, MixRows r);
 
 }  // namespace dorv::lanes

@@ -221,6 +221,38 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
     EngineParams arp_blend = blend_moving;
     arp_blend.arp_on = true;
     arp_blend.arp_latch = true;
+    // The super saw beside sines and Enh waves: alone under the Enh shaper, blended below 1
+    // with a sine or an Enh wave, at a steady and a moving pitch.
+    EngineParams stack_enh;
+    stack_enh.super_saw = 1.0;
+    stack_enh.osc1_wave = 3;
+    stack_enh.osc2_wave = 1;
+    stack_enh.anti_alias = true;
+    stack_enh.vca_release = 0.05;
+    EngineParams blend_enh;
+    blend_enh.super_saw = 0.5;
+    blend_enh.osc1_wave = 2;
+    blend_enh.osc2_wave = 3;
+    blend_enh.osc1_width = 0.3;
+    blend_enh.pitch_mod = 0.3;
+    blend_enh.control_rate = 5.0;
+    blend_enh.vca_release = 0.05;
+    EngineParams blend_sine;
+    blend_sine.super_saw = 0.6;
+    blend_sine.osc1_wave = 0;
+    blend_sine.osc2_wave = 1;
+    blend_sine.noise = 0.2;
+    blend_sine.ring_mod = 0.3;
+    blend_sine.anti_alias = true;
+    blend_sine.vca_release = 0.05;
+    EngineParams blend_sine_enh;
+    blend_sine_enh.super_saw = 0.3;
+    blend_sine_enh.super_detune = 0.7;
+    blend_sine_enh.osc1_wave = 0;
+    blend_sine_enh.osc2_wave = 3;
+    blend_sine_enh.glide_time = 0.03;
+    blend_sine_enh.filter_mod = 1.0;
+    blend_sine_enh.vca_release = 0.05;
 
     std::vector<std::uint8_t> all;
     for (std::uint8_t n = 40; n < 56; ++n)
@@ -301,6 +333,22 @@ TEST(SparseVoices, OutputBitsAsRecorded) {
         {"high slots, super saw gliding", stack_gliding, high, false, false, 0x91fdbb572e544e91ull},
         {"latched arpeggio, super saw blended, moving", arp_blend, few, true, false,
          0x26882832f49f7fa9ull},
+        {"high slots, super saw under the Enh shaper", stack_enh, high, false, true,
+         0x2b6de66cfe351841ull},
+        {"few voices, super saw under the Enh shaper", stack_enh, few, false, false,
+         0x058bed96ee368bc9ull},
+        {"spread slots, super saw blended with Enh, moving", blend_enh, spread, false, false,
+         0xcbf35774f16f5539ull},
+        {"high slots, super saw blended with Enh, moving", blend_enh, high, false, true,
+         0x22039e04abd20a11ull},
+        {"high slots, super saw blended with a sine", blend_sine, high, false, false,
+         0xddb044a972996229ull},
+        {"few voices, super saw blended with a sine", blend_sine, few, false, true,
+         0xdcef6884ee0b0721ull},
+        {"spread slots, super saw blended with sine and Enh, gliding", blend_sine_enh, spread,
+         false, false, 0x17e663f8ebfeef71ull},
+        {"arpeggio, super saw blended with sine and Enh", blend_sine_enh, few, true, false,
+         0xd52e35e54843a725ull},
     };
     for (const Case& c : cases)
         EXPECT_EQ(play(c.params, c.steps, c.arpeggio, c.patch_input), c.hash) << c.name;

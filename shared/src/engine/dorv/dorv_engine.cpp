@@ -10,7 +10,6 @@
 #include "engine/dorv/batch_math.h"
 #include "engine/dorv/lane_dispatch.h"
 #include "engine/dorv/lane_runs.h"
-#include "engine/dorv/patch_mix.h"
 #include "engine/dorv/saturating_cast.h"
 #include "engine/dorv/voice_lanes.h"
 
@@ -566,8 +565,7 @@ void DorvEngine::end_run(std::size_t v, Ending ending) {
 }
 
 DorvEngine::MixerPath DorvEngine::mixer_path(const DcoStage& dcos) {
-    if (dcos.plain()) return MixerPath::dco_lanes;
-    return dcos.stacks_blend() ? MixerPath::stack_lanes : MixerPath::voice;
+    return dcos.plain() ? MixerPath::dco_lanes : MixerPath::stack_lanes;
 }
 
 void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
@@ -696,28 +694,6 @@ void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
     }
 }
 
-[[gnu::always_inline]] inline void DorvEngine::mix_alone(Voice& voice, const VoiceRun& run,
-                                                         const StretchControl& c,
-                                                         const RunWork& w) {
-    const EngineParams& p = voice.params;
-    // At a steady pitch the super-saw stacks run through the whole run at once.
-    std::array<double, stretch> stack1;
-    std::array<double, stretch> stack2;
-    const bool stacked = voice.pitch_settled &&
-                         voice.dcos.stack_run(voice.f1_hz, voice.f2_hz, run.stop - run.from,
-                                              stack1.data() + run.from, stack2.data() + run.from);
-    for (std::size_t j = run.from; j < run.stop; ++j) {
-        if (!p.noise_sh) voice.noise_rng = xorshift_step(voice.noise_rng);
-        DcoPair d = stacked ? DcoPair{stack1[j], stack2[j]} : voice.next_dco_pair(w.f1[j], w.f2[j]);
-        const double noise =
-            p.noise_sh ? c.sample_hold[j] : noise_value(static_cast<double>(voice.noise_rng));
-        const double ring = clamp01(p.ring_mod + p.ring_mod_lfo * (c.lfo[j] * 0.5 + 0.5));
-        scratch_.mix[j * voice_count + run.voice] =
-            patch_mix(p.patch_target, d.d1, d.d2, c.external[j], voice.noise_level * noise,
-                      voice.osc1_level, voice.osc2_level, voice.ext_level, ring);
-    }
-}
-
 [[gnu::always_inline]] inline void DorvEngine::coefficient_rows(Voice& voice, const VoiceRun& run,
                                                                 const RunWork& w, bool rows) {
     StretchBuffers& b = scratch_;
@@ -751,15 +727,12 @@ DORV_CLONES bool DorvEngine::prepare_voice(const VoiceRun& run, const StretchCon
     if (moved_pitch) glide_pitch(voice, run, c, w);
     if (!voice.cutoff_settled && run.cutoff == CutoffPath::voice) due_cutoffs(voice, run, c, w);
 
-    const bool in_lanes = run.mixer != MixerPath::voice;  // the mixer runs in filter_voices
     // The stacks' increments of the run's last sample (the lanes work out those of a moving
     // pitch from the frequency rows).
     if (run.mixer == MixerPath::stack_lanes) voice.dcos.track_stack(voice.f1_hz, voice.f2_hz);
     // The DCO increments go into the rows: plain DCOs, or DCOs blended with the stacks.
-    const bool tracks = run.mixer == MixerPath::dco_lanes ||
-                        (run.mixer == MixerPath::stack_lanes && voice.dcos.stack_mix < 1.0);
-    if (!steady && run.cutoff == CutoffPath::voice && in_lanes && voice.pitch_settled &&
-        voice.cutoff_settled) {
+    const bool tracks = run.mixer == MixerPath::dco_lanes || voice.dcos.stack_mix < 1.0;
+    if (!steady && run.cutoff == CutoffPath::voice && voice.pitch_settled && voice.cutoff_settled) {
         // Settled on the run's first sample (a new note at a static pitch and cutoff): its
         // values hold through the run, as a steady voice's do.
         if (w.due > 0)
@@ -770,13 +743,12 @@ DORV_CLONES bool DorvEngine::prepare_voice(const VoiceRun& run, const StretchCon
     }
     if (steady) {
         hold_steady(voice, run, tracks);
-        if (in_lanes) return true;
+        return true;
     }
     steady_current_ &= ~(1u << run.voice);
-    // Stacks as lanes at a settled pitch with their coefficient rows written: nothing is left
-    // to do per sample.
-    if (run.mixer == MixerPath::stack_lanes && !tracks && voice.pitch_settled && w.due == 0 &&
-        run.cutoff == CutoffPath::lanes)
+    // Stacks at a settled pitch with their coefficient rows written: nothing is left to do per
+    // sample.
+    if (!tracks && voice.pitch_settled && w.due == 0 && run.cutoff == CutoffPath::lanes)
         return false;
     if (!moved_pitch) {  // a settled pitch fills f1 and f2 only where they are read
         for (std::size_t j = run.from; j < run.stop; ++j) {
@@ -784,13 +756,9 @@ DORV_CLONES bool DorvEngine::prepare_voice(const VoiceRun& run, const StretchCon
             w.f2[j] = voice.f2_hz;
         }
     }
-    if (in_lanes) {
-        lane_inputs(voice, run, w, tracks);
-    } else {
-        mix_alone(voice, run, c, w);
-    }
-    coefficient_rows(voice, run, w, !steady && run.cutoff == CutoffPath::voice);
-    return steady;
+    lane_inputs(voice, run, w, tracks);
+    coefficient_rows(voice, run, w, run.cutoff == CutoffPath::voice);
+    return false;
 }
 
 DORV_CLONES void DorvEngine::filter_voices(const VoiceRuns& runs, std::uint32_t mask,

@@ -181,10 +181,9 @@ class DorvEngine {
         alignas(64) std::array<std::size_t, voice_count> stop{};
         alignas(64) std::array<Ending, voice_count> ending{};
     };
-    // Where a run's filter inputs are mixed: by the lanes from the DCO increment rows (plain
-    // DCOs), by the lanes with the super-saw stacks (alone, or blended with saw or pulse DCOs),
-    // or by each voice on its own into the mix rows.
-    enum class MixerPath : std::uint8_t { dco_lanes, stack_lanes, voice };
+    // How the lanes mix a run's filter inputs: from the DCO increment rows (plain DCOs), or with
+    // the super-saw stacks (alone, or blended with the DCOs below a stack mix of 1).
+    enum class MixerPath : std::uint8_t { dco_lanes, stack_lanes };
     static MixerPath mixer_path(const DcoStage& dcos);
     // The stages of a call, stretch by stretch: the stereo gains of the call; the control path
     // of the stretch (control oscillator, sample-and-hold, the arpeggiator's beat of each sample,
@@ -237,9 +236,9 @@ class DorvEngine {
         MixerPath mixer;
         CutoffPath cutoff;
     };
-    // Pitch, cutoff, and on the voice path oscillators, noise and mixer of one voice's run: the
-    // filter inputs and coefficients. Returns true when the pitch and cutoff stay put through
-    // the run: then the increments and coefficients are in the steady_* entries only.
+    // Pitch and cutoff of one voice's run: the lanes' inputs (DCO increments, the stacks'
+    // frequencies) and the filter coefficients. Returns true when the pitch and cutoff stay put
+    // through the run: then the increments and coefficients are in the steady_* entries only.
     bool prepare_voice(const VoiceRun& run, const StretchControl& control);
     // Its work space: the DCO frequencies of the run's samples, and the samples on which the
     // cutoff moved (`due` of them, sample todo[t]) with their exponents, tan and filter
@@ -257,17 +256,15 @@ class DorvEngine {
     };
     // Its stages: glide and pitch modulation, the frequencies where the pitch moves; the cutoffs
     // where they move; a steady voice's steady_* entries (`tracks`: its DCO increments follow
-    // its frequencies); the lanes' inputs (DCO increments, or the stacks' frequency rows); the
-    // voice path's mixer; the filter coefficients, committed where due and with `rows` written
-    // into the coefficient rows.
+    // its frequencies); the lanes' inputs (DCO increments, and the stacks' frequency rows where
+    // the pitch moves); the filter coefficients, committed where due and with `rows` written into
+    // the coefficient rows.
     void glide_pitch(Voice& voice, const VoiceRun& run, const StretchControl& control,
                      RunWork& work);
     void due_cutoffs(Voice& voice, const VoiceRun& run, const StretchControl& control,
                      RunWork& work);
     void hold_steady(Voice& voice, const VoiceRun& run, bool tracks);
     void lane_inputs(Voice& voice, const VoiceRun& run, const RunWork& work, bool tracks);
-    void mix_alone(Voice& voice, const VoiceRun& run, const StretchControl& control,
-                   const RunWork& work);
     void coefficient_rows(Voice& voice, const VoiceRun& run, const RunWork& work, bool rows);
     // The voices of the mask, whose cutoff moves from sample to sample, side by side: the
     // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
@@ -275,8 +272,8 @@ class DorvEngine {
     void lane_cutoffs(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control);
     // The steady_* entries of the voices in the mask copied into the rows of their runs.
     void fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs);
-    // Filter and VCA of the runs with all voices as lanes, and before them the DCOs, noise and
-    // mixer too where `mixer` is a lanes path; only the voices in `mask`.
+    // DCOs (or stacks), noise, mixer, filter and VCA of the runs with all voices as lanes; only
+    // the voices in `mask`.
     // `steady`: every voice in the mask is steady (prepare_voice).
     void filter_voices(const VoiceRuns& runs, std::uint32_t mask, const StretchControl& control,
                        bool steady, MixerPath mixer);
@@ -294,7 +291,7 @@ class DorvEngine {
         std::size_t begin = 0;
         std::size_t end = 0;
         bool steady = false;
-        MixerPath mixer = MixerPath::voice;
+        MixerPath mixer = MixerPath::dco_lanes;
         // On the stack-lanes path: a pitch moves, and the rows f1 and f2 hold every voice's
         // frequencies.
         bool stack_rows = false;
@@ -312,8 +309,8 @@ class DorvEngine {
     template <std::size_t W>
     void run_lanes(const LaneRuns& runs, const StretchControl& control, LaneLayout layout);
     // Its stages (voice_lane_stages.h): the voices take their lanes (`Run`: lanes::RunMask, or
-    // lanes::EveryLaneRuns for full_slots), then the mixer where the DCOs are plain or the stacks
-    // run as lanes, then the filter and VCA. `Set`: the lanes, as LaneSet.
+    // lanes::EveryLaneRuns for full_slots), then the mixer, then the filter and VCA. `Set`: the
+    // lanes, as LaneSet.
     template <std::size_t W>
     void run_lanes_in(const LaneRuns& runs, const StretchControl& control, LaneLayout layout);
     template <std::size_t W, bool gathered, typename Run>

@@ -109,17 +109,10 @@ struct DcoStage {
     // The DCO increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
     void track(double f1, double f2);
     // No super saw: next() is dco1 and dco2 stepped, an Enh wave shaped afterwards (the engine
-    // then runs the DCOs of all voices side by side).
+    // then runs the DCOs of all voices side by side; otherwise the stacks beside them).
     bool plain() const { return !(amount > 0.0); }
     // Steps both stacks once at f1 and f2 and returns their weighted, scaled sums.
     DcoPair super_saw(double f1, double f2);
-    // The stacks, blended below a stack mix of 1 with saw or pulse DCOs, make the DCO signals
-    // without the Enh shaper (the engine then runs the stacks and DCOs of all voices side by
-    // side).
-    bool stacks_blend() const {
-        return amount > 0.0 && !enh1 && !enh2 &&
-               (stack_mix >= 1.0 || (shape1 != OscShape::sine && shape2 != OscShape::sine));
-    }
     // The stack increments for the frequencies f1, f2 (Hz), recomputed only when one changed.
     void track_stack(double f1, double f2) {
         if (f1 != stack_f1 || f2 != stack_f2) {
@@ -128,9 +121,6 @@ struct DcoStage {
             stack_f2 = f2;
         }
     }
-    // n samples of next(f1, f2) at steady frequencies into d1[0..n-1], d2[0..n-1], when the
-    // stacks alone make the DCO signals (super saw at 1 or more); false (nothing done) otherwise.
-    bool stack_run(double f1, double f2, std::size_t n, double* d1, double* d2);
 
     Oscillator dco1{.shape = OscShape::saw};
     Oscillator dco2{.shape = OscShape::pulse};
@@ -227,21 +217,6 @@ inline DcoPair DcoStage::super_saw(double f1, double f2) {
     }
     const std::array<double, 2> s = stack.step(scale);
     return {s[0], s[1]};
-}
-
-inline bool DcoStage::stack_run(double f1, double f2, std::size_t n, double* d1, double* d2) {
-    if (!(amount > 0.0 && stack_mix >= 1.0)) return false;
-    if (f1 != stack_f1 || f2 != stack_f2) {
-        stack.set_increments(f1, f2);
-        stack_f1 = f1;
-        stack_f2 = f2;
-    }
-    stack.step_run(scale, n, d1, d2);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (enh1) d1[k] = enh_shape(d1[k]);
-        if (enh2) d2[k] = enh_shape(d2[k]);
-    }
-    return true;
 }
 
 inline DcoPair DcoStage::next(double f1, double f2) {

@@ -91,46 +91,4 @@ DORV_VECTOR_CLONES std::array<double, 2> SawStack::step(double scale) {
     return {s1 * scale, s2 * scale};
 }
 
-namespace {
-
-// step_run's loop with the lanes' state in locals (the output rows cannot alias it).
-template <bool band_limited>
-inline void run_lanes(SawStack::Lanes& phase_io, const SawStack::Lanes& inc,
-                      const SawStack::Lanes& inv, const SawStack::Lanes& weight, double scale,
-                      std::size_t n, double* __restrict sum1, double* __restrict sum2) {
-    alignas(64) SawStack::Lanes phase = phase_io;
-    for (std::size_t k = 0; k < n; ++k) {
-        alignas(64) SawStack::Lanes weighted;
-        for (std::size_t i = 0; i < SawStack::lanes; ++i) {
-            const double p = phase[i];
-            const double dt = inc[i];
-            double v = 2.0 * p - 1.0;
-            if constexpr (band_limited) v -= saw_edge(p, dt, inv[i]);
-            const double next = p + dt;
-            phase[i] = std::isgreaterequal(next, 1.0) ? next - 1.0 : next;
-            weighted[i] = v * weight[i];
-        }
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (std::size_t j = 0; j < SawStack::size; ++j) {
-            s1 += weighted[j];
-            s2 += weighted[SawStack::second + j];
-        }
-        sum1[k] = s1 * scale;
-        sum2[k] = s2 * scale;
-    }
-    phase_io = phase;
-}
-
-}  // namespace
-
-DORV_VECTOR_CLONES void SawStack::step_run(double scale, std::size_t n, double* sum1,
-                                           double* sum2) {
-    if (anti_alias) {
-        run_lanes<true>(phase, increment, inverse_increment, weight, scale, n, sum1, sum2);
-    } else {
-        run_lanes<false>(phase, increment, inverse_increment, weight, scale, n, sum1, sum2);
-    }
-}
-
 }  // namespace dorv

@@ -63,8 +63,6 @@ struct SawStack {
     // One sample of every saw; returns each stack's weighted sum, added in slot order, times
     // scale.
     std::array<double, 2> step(double scale);
-    // n samples of step(scale) in one go: the sums into sum1[0..n-1] and sum2[0..n-1].
-    void step_run(double scale, std::size_t n, double* sum1, double* sum2);
 
     alignas(64) Lanes phase{};
     alignas(64) Lanes increment{};

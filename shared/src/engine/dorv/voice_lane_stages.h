@@ -1,6 +1,6 @@
-// The stages of DorvEngine::run_lanes as vectors of W lanes: the voices take their lanes, the
-// mixer runs where the DCOs are plain or the super-saw stacks run as lanes, then the filter and
-// VCA. Included by the one file per width that builds them.
+// The stages of DorvEngine::run_lanes as vectors of W lanes: the voices take their lanes, then
+// the mixer (the DCOs or the super-saw stacks, noise, patch input, ring modulation), then the
+// filter and VCA. Included by the one file per width that builds them.
 #pragma once
 
 #include <array>
@@ -106,11 +106,7 @@ template <std::size_t W, bool gathered, typename Run>
     }
     const LaneSet<gathered, Run> set{map, columns, running,
                                      gathered ? g.mix.data() : scratch_.mix.data()};
-    if (r.mixer != MixerPath::voice) {
-        mix_lanes<W>(r, c, set);
-    } else {
-        set.map.rows(scratch_.mix.data(), g.mix.data());  // written by prepare_voice
-    }
+    mix_lanes<W>(r, c, set);
     filter_lanes<W>(r, set);
 }
 
@@ -202,9 +198,14 @@ template <std::size_t W, typename Set>
             mix.template operator()<OscShape::pulse, OscShape::pulse, stack_mode>();
         }
     };
-    if (!with_stacks && lanes::shaped(wave1, wave2)) {
+    const lanes::StackMode stack_mode = !with_stacks   ? lanes::StackMode::none
+                                        : r.stack_rows ? lanes::StackMode::moving
+                                                       : lanes::StackMode::steady;
+    if (with_stacks ? lanes::shaped_beside_stacks(wave1, wave2, !stacks_alone)
+                    : lanes::shaped(wave1, wave2)) {
         lanes::mix_waves<W>(wave1, wave2, r.begin, r.end, set.columns, set.running.as_rows(),
-                            phase1.data(), phase2.data(), rng.data(), m, rows);
+                            phase1.data(), phase2.data(), rng.data(), m, rows, stack_mode,
+                            with_stacks ? &stacks : nullptr);
     } else if (!with_stacks) {
         by_shapes.template operator()<lanes::StackMode::none>();
     } else if (r.stack_rows) {

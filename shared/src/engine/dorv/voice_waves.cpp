@@ -82,21 +82,78 @@ template <Wave wave>
     return value;
 }
 
-// The library calls of the running entries; the others are never read.
+// f(e) for the entry e of every running lane of the run; the others are never read.
+template <std::size_t W, typename F>
+[[gnu::always_inline]] inline void each_running(std::size_t begin, std::size_t end,
+                                                const Columns& columns, RunMask running, F&& f) {
+    for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t i = 0; i < columns.n; ++i) {
+            for (std::size_t lane = columns.at[i]; lane < columns.at[i] + W; ++lane) {
+                if (running.rows[k * running.stride + lane] != 0) f(k * count + lane);
+            }
+        }
+    }
+}
+
+// The library calls of the running entries.
 template <std::size_t W, Wave wave1, Wave wave2>
 [[gnu::always_inline]] inline void signals(std::size_t begin, std::size_t end,
                                            const Columns& columns, RunMask running, double* d1,
                                            double* d2) {
-    for (std::size_t k = begin; k < end; ++k) {
-        for (std::size_t i = 0; i < columns.n; ++i) {
-            for (std::size_t lane = columns.at[i]; lane < columns.at[i] + W; ++lane) {
-                if (running.rows[k * running.stride + lane] == 0) continue;
-                const std::size_t e = k * count + lane;
-                d1[e] = signal<wave1>(d1[e]);
-                d2[e] = signal<wave2>(d2[e]);
+    each_running<W>(
+        begin, end, columns, running, [&](std::size_t e) __attribute__((always_inline)) {
+            d1[e] = signal<wave1>(d1[e]);
+            d2[e] = signal<wave2>(d2[e]);
+        });
+}
+
+// The super-saw stacks' sums of both DCOs through the run into s1 and s2; their phases advance.
+template <std::size_t W, bool moving>
+[[gnu::always_inline]] inline void stack_values(std::size_t begin, std::size_t end,
+                                                const Columns& columns, RunMask running,
+                                                StackLanes& stacks, double* s1, double* s2) {
+    using D = typename Pack<W>::D;
+    columns.template each<W>([&]<std::size_t N>(std::size_t first,
+                                                std::size_t step) __attribute__((always_inline)) {
+        for (std::size_t k = begin; k < end; ++k) {
+            for (std::size_t j = 0; j < N; ++j) {
+                const std::size_t at = first + j * step;
+                D d1;
+                D d2;
+                stack_step<W, moving>(stacks, k, at, running.at<W>(k, at), d1, d2);
+                store(s1 + k * count + at, d1);
+                store(s2 + k * count + at, d2);
             }
         }
+    });
+}
+
+// A DCO's signal beside the stacks (DcoStage::next): the stacks' sum `s`, below a stack mix of 1
+// blended with the DCO's own value (a sine's of its phase, an Enh wave's saw), then for an Enh
+// wave through the shaper.
+template <Wave wave>
+[[gnu::always_inline]] inline double stacked(double s, double slot, double stack_mix, bool blend) {
+    double d = s;
+    if (blend) {
+        const double own = wave == Wave::sine ? sine_of_phase(slot) : slot;
+        d = s * stack_mix + own * (1.0 - stack_mix);
     }
+    return wave == Wave::enh ? enh_shape(d) : d;
+}
+
+// The library calls and blends of the running entries beside the stacks: d1 and d2 hold the
+// stacks' sums, a1 and a2 the DCOs' slot values (read only when blending).
+template <std::size_t W, Wave wave1, Wave wave2>
+[[gnu::always_inline]] inline void stacked_signals(std::size_t begin, std::size_t end,
+                                                   const Columns& columns, RunMask running,
+                                                   const double* a1, const double* a2,
+                                                   double stack_mix, bool blend, double* d1,
+                                                   double* d2) {
+    each_running<W>(
+        begin, end, columns, running, [&](std::size_t e) __attribute__((always_inline)) {
+            d1[e] = stacked<wave1>(d1[e], a1[e], stack_mix, blend);
+            d2[e] = stacked<wave2>(d2[e], a2[e], stack_mix, blend);
+        });
 }
 
 // mix_waves at the width W.
@@ -104,17 +161,36 @@ template <std::size_t W>
 [[gnu::always_inline]] inline void waves(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
                                          const Columns& columns, RunMask running, double* phase1,
                                          double* phase2, std::uint32_t* rng, const MixSettings& m,
-                                         const MixRows& r) {
+                                         const MixRows& r, StackMode stack_mode,
+                                         StackLanes* stacks) {
     alignas(64) double d1[stretch * count];
     alignas(64) double d2[stretch * count];
+    alignas(64) double a1[stretch * count];  // the DCOs' slot values beside the stacks
+    alignas(64) double a2[stretch * count];
     with_wave(
         wave1, [&]<Wave a>() __attribute__((always_inline)) {
             with_wave(
                 wave2, [&]<Wave b>() __attribute__((always_inline)) {
-                    if constexpr (shaped(a, b)) {  // saw and pulse alone run inlined in the engine
-                        slot_values<W, a, b>(begin, end, columns, running, phase1, phase2, m, r, d1,
-                                             d2);
-                        signals<W, a, b>(begin, end, columns, running, d1, d2);
+                    // Saw and pulse alone run inlined in the engine, with or without stacks.
+                    if constexpr (shaped(a, b)) {
+                        if (stack_mode == StackMode::none) {
+                            slot_values<W, a, b>(begin, end, columns, running, phase1, phase2, m, r,
+                                                 d1, d2);
+                            signals<W, a, b>(begin, end, columns, running, d1, d2);
+                            return;
+                        }
+                        // Below a stack mix of 1 the DCOs step beside the stacks.
+                        const bool blend = stacks->stack_mix < 1.0;
+                        if (blend)
+                            slot_values<W, a, b>(begin, end, columns, running, phase1, phase2, m, r,
+                                                 a1, a2);
+                        if (stack_mode == StackMode::moving) {
+                            stack_values<W, true>(begin, end, columns, running, *stacks, d1, d2);
+                        } else {
+                            stack_values<W, false>(begin, end, columns, running, *stacks, d1, d2);
+                        }
+                        stacked_signals<W, a, b>(begin, end, columns, running, a1, a2,
+                                                 stacks->stack_mix, blend, d1, d2);
                     }
                 });
         });
@@ -128,15 +204,18 @@ template <std::size_t W>
 template <>
 void mix_waves<2>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end, Columns columns,
                   RunMask running, double* phase1, double* phase2, std::uint32_t* rng,
-                  MixSettings m, MixRows r) {
-    waves<2>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
+                  MixSettings m, MixRows r, StackMode stack_mode, StackLanes* stacks) {
+    waves<2>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r, stack_mode,
+             stacks);
 }
 
 template <>
 DORV_WIDTH_4 void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
                                Columns columns, RunMask running, double* phase1, double* phase2,
-                               std::uint32_t* rng, MixSettings m, MixRows r) {
-    waves<4>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
+                               std::uint32_t* rng, MixSettings m, MixRows r, StackMode stack_mode,
+                               StackLanes* stacks) {
+    waves<4>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r, stack_mode,
+             stacks);
 }
 
 // GCC 12 stops with an internal error on the 8-lane version built for AVX-512, so that one is
@@ -144,8 +223,10 @@ DORV_WIDTH_4 void mix_waves<4>(Wave wave1, Wave wave2, std::size_t begin, std::s
 template <>
 DORV_WIDTH_4 void mix_waves<8>(Wave wave1, Wave wave2, std::size_t begin, std::size_t end,
                                Columns columns, RunMask running, double* phase1, double* phase2,
-                               std::uint32_t* rng, MixSettings m, MixRows r) {
-    waves<8>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r);
+                               std::uint32_t* rng, MixSettings m, MixRows r, StackMode stack_mode,
+                               StackLanes* stacks) {
+    waves<8>(wave1, wave2, begin, end, columns, running, phase1, phase2, rng, m, r, stack_mode,
+             stacks);
 }
 
 }  // namespace dorv::lanes

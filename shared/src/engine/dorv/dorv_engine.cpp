@@ -350,17 +350,21 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
     }
     const bool faded = !(b.all_sound && b.unfaded);
     const bool marked = !b.all_sound;
+    // The same gains on both sides (no pan and no spread): every right sum is its left one, bit
+    // for bit, and so is its limited value; only the left ones are worked out.
+    const bool mono = std::memcmp(gain_left.data(), gain_right.data(), sizeof gain_left) == 0;
     std::array<double, stretch> sum_left;
     std::array<double, stretch> sum_right;
     // One voice's term of one sample's sum: without fades every fade factor is 1, and while
     // every heard voice sounds throughout there are no marks; a voice that does not sound on
     // the sample adds +0.
-    const auto sums = [&]<bool with_fade, bool with_marks>() __attribute__((always_inline)) {
+    const auto sums = [&]<bool with_fade, bool with_marks, bool one_side>()
+        __attribute__((always_inline)) {
         const auto add = [](double& left, double& right, double y, double fade, std::int64_t on,
                             double gl, double gr) __attribute__((always_inline)) {
             const double term = with_fade ? fade * y : y;
             left += !with_marks || on ? term * gl : 0.0;
-            right += !with_marks || on ? term * gr : 0.0;
+            if (!one_side) right += !with_marks || on ? term * gr : 0.0;
         };
         if (m == voice_count) {
             // Every voice heard: in place, sample by sample, over a fixed count of voices.
@@ -374,7 +378,7 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
                         with_marks ? b.sounds[e] : -1, gain_left[v], gain_right[v]);
                 }
                 sum_left[k] = left;
-                sum_right[k] = right;
+                if (!one_side) sum_right[k] = right;
             }
             return;
         }
@@ -387,7 +391,7 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
             }
         };
         std::fill_n(sum_left.begin(), len, 0.0);
-        std::fill_n(sum_right.begin(), len, 0.0);
+        if (!one_side) std::fill_n(sum_right.begin(), len, 0.0);
         gather(b.out, b.heard_out);
         if (with_fade) gather(b.fade, b.heard_fade);
         if (with_marks) gather(b.sounds, b.heard_sounds);
@@ -401,13 +405,27 @@ DORV_CLONES void DorvEngine::mix_voices(std::size_t len, double gain,
                     gain_right[heard[j]]);
         }
     };
-    if (!faded) {
-        sums.template operator()<false, false>();
-    } else if (!marked) {
-        sums.template operator()<true, false>();
-    } else {
-        sums.template operator()<true, true>();
+    const auto sides = [&]<bool one_side>() __attribute__((always_inline)) {
+        if (!faded) {
+            sums.template operator()<false, false, one_side>();
+        } else if (!marked) {
+            sums.template operator()<true, false, one_side>();
+        } else {
+            sums.template operator()<true, true, one_side>();
+        }
+    };
+    if (mono) {
+        sides.template operator()<true>();
+        for (std::size_t k = 0; k < len; ++k)
+            sum_left[k] *= gain;
+        batch::tanh(sum_left.data(), len);
+        for (std::size_t k = 0; k < len; ++k) {
+            b.limited[2 * k] = sum_left[k];
+            b.limited[2 * k + 1] = sum_left[k];
+        }
+        return;
     }
+    sides.template operator()<false>();
     for (std::size_t k = 0; k < len; ++k) {
         b.limited[2 * k] = sum_left[k] * gain;
         b.limited[2 * k + 1] = sum_right[k] * gain;

@@ -713,15 +713,9 @@ void DorvEngine::fill_steady_rows(std::uint32_t voices, const VoiceRuns& runs) {
 }
 
 [[gnu::always_inline]] inline void DorvEngine::coefficient_rows(Voice& voice, const VoiceRun& run,
-                                                                const RunWork& w, bool rows) {
+                                                                const RunWork& w) {
     StretchBuffers& b = scratch_;
     const EngineParams& p = voice.params;
-    if (!rows) {
-        for (std::size_t t = 0; t < w.due; ++t)
-            voice.filter.commit_coefficients(p.filter_cutoff, w.exponent[w.todo[t]], voice.damping,
-                                             w.args[t], w.coef1[t], w.coef2[t], w.coef3[t]);
-        return;
-    }
     std::size_t t = 0;
     for (std::size_t j = run.from; j < run.stop; ++j) {
         if (t < w.due && w.todo[t] == j) {
@@ -775,7 +769,8 @@ DORV_CLONES bool DorvEngine::prepare_voice(const VoiceRun& run, const StretchCon
         }
     }
     lane_inputs(voice, run, w, tracks);
-    coefficient_rows(voice, run, w, run.cutoff == CutoffPath::voice);
+    // Otherwise lane_cutoffs wrote the rows (and nothing is due here).
+    if (run.cutoff == CutoffPath::voice) coefficient_rows(voice, run, w);
     return false;
 }
 

@@ -257,15 +257,15 @@ class DorvEngine {
     // Its stages: glide and pitch modulation, the frequencies where the pitch moves; the cutoffs
     // where they move; a steady voice's steady_* entries (`tracks`: its DCO increments follow
     // its frequencies); the lanes' inputs (DCO increments, and the stacks' frequency rows where
-    // the pitch moves); the filter coefficients, committed where due and with `rows` written into
-    // the coefficient rows.
+    // the pitch moves); the filter coefficients, committed where due and written into the
+    // coefficient rows.
     void glide_pitch(Voice& voice, const VoiceRun& run, const StretchControl& control,
                      RunWork& work);
     void due_cutoffs(Voice& voice, const VoiceRun& run, const StretchControl& control,
                      RunWork& work);
     void hold_steady(Voice& voice, const VoiceRun& run, bool tracks);
     void lane_inputs(Voice& voice, const VoiceRun& run, const RunWork& work, bool tracks);
-    void coefficient_rows(Voice& voice, const VoiceRun& run, const RunWork& work, bool rows);
+    void coefficient_rows(Voice& voice, const VoiceRun& run, const RunWork& work);
     // The voices of the mask, whose cutoff moves from sample to sample, side by side: the
     // cutoff exponents, exp2, the cutoff, tan and the filter coefficients of every sample of
     // their runs, written into the coefficient rows; each voice's filter keeps its last sample's.

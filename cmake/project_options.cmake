@@ -1,6 +1,16 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(mjz_options INTERFACE)
 target_compile_options(mjz_options INTERFACE -Wall -Wextra -Wpedantic)
+# Debug information is kept compressed: with every test linking the engine and the window, a
+# sanitizer tree otherwise grows to several gigabytes, which a small CI disk does not hold.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-gz MJZ_COMPILER_HAS_GZ)
+check_linker_flag(CXX -gz MJZ_LINKER_HAS_GZ)
+if(MJZ_COMPILER_HAS_GZ AND MJZ_LINKER_HAS_GZ)
+  target_compile_options(mjz_options INTERFACE -gz)
+  target_link_options(mjz_options INTERFACE -gz)
+endif()
 if(MJZ_SANITIZE AND MJZ_SANITIZE_THREAD)
   message(FATAL_ERROR "MJZ_SANITIZE and MJZ_SANITIZE_THREAD cannot be combined in one build")
 endif()

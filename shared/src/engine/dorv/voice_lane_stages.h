@@ -206,9 +206,9 @@ template <std::size_t W, typename Set>
         lanes::mix_waves<W>(wave1, wave2, r.begin, r.end, set.columns, set.running.as_rows(),
                             phase1.data(), phase2.data(), rng.data(), m, rows, stack_mode,
                             with_stacks ? &stacks : nullptr);
-    } else if (!with_stacks) {
+    } else if (stack_mode == lanes::StackMode::none) {
         by_shapes.template operator()<lanes::StackMode::none>();
-    } else if (r.stack_rows) {
+    } else if (stack_mode == lanes::StackMode::moving) {
         by_shapes.template operator()<lanes::StackMode::moving>();
     } else {
         by_shapes.template operator()<lanes::StackMode::steady>();

@@ -42,7 +42,11 @@ class PresetCommands : public testing::Test {
             bank.presets.push_back({n, fw::SavedState{"0.4.1", {}, {}}});
         return bank;
     }
-    static std::string current(const Kit& k) { return k.d().current_preset; }
+    // The bank writer may change it (a default name another editor took meanwhile).
+    static std::string current(const Kit& k) {
+        const std::lock_guard hold(k.d().current_preset_mutex);
+        return k.d().current_preset;
+    }
 
     std::filesystem::path dir_;
 };

@@ -366,8 +366,11 @@ TEST_F(PresetCommands, SaveThatGaveUpReachesTheFileWhenTheEditorCloses) {
     testing::internal::CaptureStderr();
     k.state.finish_saves(std::chrono::milliseconds(100));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // the try's failure, the names
-    EXPECT_NE(err.find("did not reach the file: \"Lead\", \"Pad\""), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("(another save held the folder's lock for "), std::string::npos) << err;
+    EXPECT_NE(err.find("): these presets did not reach the file: \"Lead\", \"Pad\"\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(names_in_file(), std::vector<std::string>{"Pad"});
 }
 }  // namespace

@@ -41,8 +41,9 @@ void BankWriter::request() {
         return;
     }
     hold.unlock();
-    write_once({});
+    std::optional<std::string> error = write_once({});
     hold.lock();
+    last_error_ = std::move(error);
     tried_ = std::max(tried_, upto);
     changed_.notify_all();
 }
@@ -58,20 +59,25 @@ void BankWriter::finish(std::chrono::milliseconds limit) {
         const std::lock_guard bank(d_.bank_mutex);
         if (d_.bank.unwritten.empty()) return;  // every save reached the file
     }
+    std::optional<std::string> why;
     {
         std::unique_lock hold(mutex_);
         finish_by_ = by;
-        const std::uint64_t upto = ++requested_;
+        // A write under way takes the new limit and every save stored before it builds its
+        // text; an idle writer tries once more.
+        const std::uint64_t upto = busy_ || tried_ < requested_ ? requested_ : ++requested_;
         if (start(hold)) {
             changed_.notify_all();
             changed_.wait_until(hold, by + write_grace, [&] { return tried_ >= upto; });
         } else {
             hold.unlock();
-            write_once({});
+            std::optional<std::string> error = write_once({});
             hold.lock();
+            last_error_ = std::move(error);
             tried_ = std::max(tried_, upto);
         }
         finish_by_.reset();
+        why = tried_ >= upto ? last_error_ : std::optional<std::string>("still writing");
     }
     std::string names;
     {
@@ -80,8 +86,8 @@ void BankWriter::finish(std::chrono::milliseconds limit) {
             names += (names.empty() ? "\"" : ", \"") + u.name + "\"";
     }
     if (!names.empty())
-        fw::log().warn("Preset bank {}: these presets did not reach the file: {}",
-                       preset_bank_path().string(), names);
+        fw::log().warn("Preset bank {} ({}): these presets did not reach the file: {}",
+                       preset_bank_path().string(), why.value_or("not written"), names);
 }
 
 void BankWriter::run(std::stop_token stop) {
@@ -89,15 +95,18 @@ void BankWriter::run(std::stop_token stop) {
     for (;;) {
         if (!changed_.wait(hold, stop, [this] { return requested_ > tried_; })) return;
         const std::uint64_t upto = requested_;
+        busy_ = true;
         hold.unlock();
-        write_once(stop);
+        std::optional<std::string> error = write_once(stop);
         hold.lock();
+        busy_ = false;
+        last_error_ = std::move(error);
         tried_ = std::max(tried_, upto);
         changed_.notify_all();
     }
 }
 
-void BankWriter::write_once(std::stop_token stop) {
+std::optional<std::string> BankWriter::write_once(std::stop_token stop) {
     const std::filesystem::path path = preset_bank_path();
     const Clock::time_point start = Clock::now();
     BankTurn turn{&d_.bank_mutex, [&] {
@@ -109,9 +118,16 @@ void BankWriter::write_once(std::stop_token stop) {
                   }};
     const auto written = d_.bank.write(
         path, [this](PresetBank&) { show_taken_in(); }, turn);
+    if (written) return std::nullopt;
+    bool finishing = false;
+    {
+        const std::lock_guard hold(mutex_);
+        finishing = finish_by_.has_value();
+    }
     // The saves stay in the bank, unwritten, and go out with the next write.
-    if (!written)
+    if (!finishing)
         fw::log().warn("Preset bank {} could not be written: {}", path.string(), written.error());
+    return written.error();
 }
 
 void BankWriter::show_taken_in() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace editor_kit {
@@ -39,8 +40,9 @@ class BankWriter {
 
   private:
     void run(std::stop_token stop);
-    // [writer thread, or the caller's where no thread could be started]
-    void write_once(std::stop_token stop);
+    // [writer thread, or the caller's where no thread could be started] Why the write failed,
+    // or nothing; logged unless the last try is under way (it says why in its own line).
+    std::optional<std::string> write_once(std::stop_token stop);
     // [holding the bank mutex] Shows what the write took in from another editor's file.
     void show_taken_in();
     // [holding mutex_] False when no thread could be started: the caller writes itself.
@@ -51,7 +53,9 @@ class BankWriter {
     std::condition_variable_any changed_;
     std::uint64_t requested_ = 0;
     std::uint64_t tried_ = 0;
+    bool busy_ = false;  // a write under way
     std::optional<std::chrono::steady_clock::time_point> finish_by_;
+    std::optional<std::string> last_error_;
     std::jthread thread_;  // last: stopped and joined before the rest goes
 };
 

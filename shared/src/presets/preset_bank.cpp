@@ -433,7 +433,7 @@ std::expected<void, std::string> PresetBank::write(const std::filesystem::path& 
             lock.emplace(target, wait);
             if (lock->turn() != bank_file::FolderLock::Turn::TimedOut) break;
             if (Clock::now() >= give_up_at()) {
-                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                const auto waited = std::chrono::round<std::chrono::milliseconds>(
                     std::max(give_up_at() - start, Clock::duration(0)));
                 return fail("another save held the folder's lock for " +
                             std::to_string(waited.count()) + " ms");

@@ -33,6 +33,14 @@ bool BankWriter::start(std::unique_lock<std::mutex>&) {
     }
 }
 
+void BankWriter::write_here(std::unique_lock<std::mutex>& hold, std::uint64_t upto) {
+    hold.unlock();
+    std::optional<std::string> error = write_once({});
+    hold.lock();
+    last_error_ = std::move(error);
+    tried_ = std::max(tried_, upto);
+}
+
 void BankWriter::request() {
     std::unique_lock hold(mutex_);
     const std::uint64_t upto = ++requested_;
@@ -40,11 +48,7 @@ void BankWriter::request() {
         changed_.notify_all();
         return;
     }
-    hold.unlock();
-    std::optional<std::string> error = write_once({});
-    hold.lock();
-    last_error_ = std::move(error);
-    tried_ = std::max(tried_, upto);
+    write_here(hold, upto);
     changed_.notify_all();
 }
 
@@ -70,11 +74,7 @@ void BankWriter::finish(std::chrono::milliseconds limit) {
             changed_.notify_all();
             changed_.wait_until(hold, by + write_grace, [&] { return tried_ >= upto; });
         } else {
-            hold.unlock();
-            std::optional<std::string> error = write_once({});
-            hold.lock();
-            last_error_ = std::move(error);
-            tried_ = std::max(tried_, upto);
+            write_here(hold, upto);
         }
         finish_by_.reset();
         why = tried_ >= upto ? last_error_ : std::optional<std::string>("still writing");

@@ -47,6 +47,8 @@ class BankWriter {
     void show_taken_in();
     // [holding mutex_] False when no thread could be started: the caller writes itself.
     bool start(std::unique_lock<std::mutex>& hold);
+    // [holding mutex_, which it lets go meanwhile] The write on the calling thread.
+    void write_here(std::unique_lock<std::mutex>& hold, std::uint64_t upto);
 
     KitEditorStateData& d_;
     std::mutex mutex_;

@@ -3,7 +3,8 @@
 // the program.
 //   idle        no save at all (the pump's own period)
 //   held lock   a save waits for the folder's lock, which another editor holds for 2 s
-//   20 MB bank  a save writes a bank of about 20 MB
+//   20 MB bank  a save writes a bank of about 20 MB (and how long building its text takes, for
+//               which a preset command may wait)
 // A program of its own: `pump_save_bench [folder=.]`; the bank files go to a new folder in
 // `folder` (a real disk, so that the sync of a large file costs what it costs there).
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 #include "editor_kit/editor_kit.h"
 #include "editor_kit/kit_state.h"
+#include "large_bank.h"
 #include "plugin/src/params/synth_params.h"
 #include "presets/preset_bank.h"
 
@@ -120,24 +122,6 @@ Figures measure(PresetBank bank, const fs::path& file, const std::string& saved,
     return {latencies[latencies.size() / 2], latencies.back()};
 }
 
-PresetBank large_bank(std::size_t bytes) {
-    SynthParams params;
-    const fw::SavedState base = fw::capture_state(build_param_list(params), "0.4.1");
-    PresetBank one;
-    one.save_preset("CATEGORY | Preset 00000", base);
-    const std::size_t count = bytes / one.to_text().size();
-    PresetBank bank;
-    for (std::size_t i = 0; i < count; ++i) {
-        fw::SavedState s = base;
-        std::size_t k = i;
-        for (auto& [id, value] : s.params)
-            if (auto* f = std::get_if<float>(&value))
-                *f = static_cast<float>((k = k * 2654435761u + 1) % 1000003) / 1000003.0f;
-        bank.presets.push_back({"CATEGORY | Preset " + std::to_string(i), std::move(s)});
-    }
-    return bank;
-}
-
 void report(const char* what, const Figures& f) {
     std::printf("%-12s median %7.1f ms   max %7.1f ms\n", what, f.median_ms, f.max_ms);
 }
@@ -166,7 +150,12 @@ int main(int argc, char** argv) {
 
     PresetBank big = large_bank(20u << 20);
     if (!big.write(file)) return 1;
-    std::printf("bank file: %.1f MB\n", static_cast<double>(fs::file_size(file)) / (1 << 20));
+    // The bank writer builds the text holding the bank mutex: so long may a preset command wait.
+    const Clock::time_point built = Clock::now();
+    const std::size_t text_size = big.to_text().size();
+    std::printf("bank file: %.1f MB, its text built in %.0f ms\n",
+                static_cast<double>(text_size) / (1 << 20),
+                std::chrono::duration<double, std::milli>(Clock::now() - built).count());
     report("20 MB bank",
            measure(PresetBank::load(file), file, "Big", std::chrono::milliseconds(2000), {}, {}));
     fs::remove_all(folder);

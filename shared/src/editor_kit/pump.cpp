@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "editor_kit/param_dispatch.h"
-#include "framework/logging.h"
 
 namespace editor_kit {
 

@@ -17,7 +17,7 @@
 #include <new>
 #include <string>
 
-#include "plugin/src/params/synth_params.h"
+#include "large_bank.h"
 #include "presets/preset_bank.h"
 
 namespace {
@@ -68,28 +68,9 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A bank of real states (every parameter of the synth, values varied per preset) that fills
-// about 50 MB.
+// A bank of real states that fills about 50 MB.
 const std::string& valid_bank_text() {
-    static const std::string text = [] {
-        SynthParams params;
-        const fw::ParamList list = build_param_list(params);
-        const fw::SavedState base = fw::capture_state(list, "0.4.1");
-        PresetBank one;
-        one.save_preset("CATEGORY | Preset 00000", base);
-        const std::size_t count = target_size / one.to_text().size();
-        PresetBank bank;
-        bank.presets.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            fw::SavedState s = base;
-            std::size_t k = i;
-            for (auto& [id, value] : s.params)
-                if (auto* f = std::get_if<float>(&value))
-                    *f = static_cast<float>((k = k * 2654435761u + 1) % 1000003) / 1000003.0f;
-            bank.presets.push_back({"CATEGORY | Preset " + std::to_string(i), std::move(s)});
-        }
-        return bank.to_text();
-    }();
+    static const std::string text = large_bank(target_size).to_text();
     return text;
 }
 

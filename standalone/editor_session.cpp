@@ -29,6 +29,10 @@ bool editor_threads_may_run() {
     return g_editor_opened;
 }
 
+void finish_editor_saves() {
+    editor_kit::finish_all_saves();
+}
+
 std::expected<std::function<bool()>, std::string> open_editor(
     const KitEditor& editor, const std::shared_ptr<StandaloneWrapper>& host, std::stop_token stop) {
     g_editor_opened = true;
@@ -49,6 +53,8 @@ std::expected<std::function<bool()>, std::string> open_editor(
 bool editor_threads_may_run() {
     return false;
 }
+
+void finish_editor_saves() {}
 
 std::expected<std::function<bool()>, std::string> open_editor(
     const KitEditor&, const std::shared_ptr<StandaloneWrapper>&, std::stop_token) {

@@ -23,3 +23,8 @@ std::expected<std::function<bool()>, std::string> open_editor(
 // [main thread] True once open_editor may have started threads of the editor kit; they run
 // until the process ends.
 bool editor_threads_may_run();
+
+// [main thread] Before the process ends: the editor's saves that did not reach the preset bank
+// file get a last try of a few seconds (the window may still be open when the program is told to
+// quit).
+void finish_editor_saves();

@@ -164,7 +164,9 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
                            : 0;
     if (editor_threads_may_run()) {
         // The editor kit's UI and pump threads run until the process ends (a UI thread also after
-        // a failed opening, whose window may still come): end it here, with the run's status.
+        // a failed opening, whose window may still come): end it here, with the run's status,
+        // once the saves still on their way had their last try.
+        finish_editor_saves();
         fw::end_process(status);
     }
     return status;

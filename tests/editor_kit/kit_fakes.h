@@ -2,6 +2,8 @@
 // moves only when told, and a recorder in place of the window.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -127,9 +129,16 @@ struct Kit {
         d().history_commands->append(editor_kit::redo_command);
         state.pump();
     }
+    // One pump pass with the command, and the file work of a save it made.
     void preset(editor_kit::PresetCommand c) const {
         d().preset_commands->append(std::move(c));
         state.pump();
+        settle();
+    }
+    // Until the bank writer has tried every save handed to it (a bound no working save reaches).
+    void settle() const {
+        if (!state.wait_for_bank_writer(std::chrono::seconds(60)))
+            ADD_FAILURE() << "the bank writer did not come back";
     }
     bool highlighted(const std::string& id) const { return d().recent_changes->times.contains(id); }
 };

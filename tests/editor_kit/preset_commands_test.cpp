@@ -1,20 +1,19 @@
 // The pump's preset commands: load by name, step through the browser list with wrap-around, and
-// SaveAs naming through the bank, written to a bank file in a temporary APPDATA.
+// SaveAs naming through the bank, written by the bank writer to a bank file in a temporary APPDATA.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "kit_fakes.h"
+#include "presets/bank_file.h"
 
 namespace {
 
@@ -43,7 +42,11 @@ class PresetCommands : public testing::Test {
             bank.presets.push_back({n, fw::SavedState{"0.4.1", {}, {}}});
         return bank;
     }
-    static std::string current(const Kit& k) { return k.d().current_preset; }
+    // The bank writer may change it (a default name another editor took meanwhile).
+    static std::string current(const Kit& k) {
+        const std::lock_guard hold(k.d().current_preset_mutex);
+        return k.d().current_preset;
+    }
 
     std::filesystem::path dir_;
 };
@@ -235,32 +238,141 @@ TEST_F(PresetCommands, TwoEditorsSavingToOneFileKeepBothPresets) {
                                        a.ui->preset_lists.back().end()),
               names);
 
-    // Both save under a default name at the same moment: while this test holds the folder's
-    // lock, both pumps run, then take their turns; each takes a name of its own.
+    // Both save under a default name while this test holds the folder's lock: both pumps go on
+    // at once while their saves wait, then the saves take their turns and each takes a name of
+    // its own. B picked "Preset 2", which A's file holds: B shows the name it got instead.
     const int folder = ::open(preset_bank_path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
-    std::atomic<int> started{0};
-    const auto save_default = [&started](Kit& k) {
-        k.d().preset_commands->append(SaveAsPreset{""});
-        ++started;
-        k.state.pump();
-    };
-    std::thread first(save_default, std::ref(a));
-    std::thread second(save_default, std::ref(b));
-    while (started.load() < 2)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both reach the lock
+    for (Kit* k : {&a, &b}) {
+        k->d().preset_commands->append(SaveAsPreset{""});
+        k->state.pump();
+        EXPECT_FALSE(k->state.wait_for_bank_writer(std::chrono::milliseconds(0)));
+    }
+    EXPECT_EQ(current(b), "Preset 2");
     ::close(folder);
-    first.join();
-    second.join();
+    a.settle();
+    b.settle();
     const PresetBank after = PresetBank::load(preset_bank_path());
     ASSERT_EQ(after.presets.size(), names.size() + 2);
     EXPECT_EQ(after.presets[5].name, "Preset 3");
     EXPECT_EQ(after.presets[6].name, "Preset 4");
+    EXPECT_NE(current(b), "Preset 2");
+    EXPECT_EQ(b.ui->currents.back(), current(b));
+    const auto& b_saved = after.presets[current(b) == "Preset 3" ? 5 : 6];
+    EXPECT_EQ(b_saved.name, current(b));
+    EXPECT_EQ(b_saved.state, b.context->get_state());
     EXPECT_NE(after.presets[5].state, after.presets[6].state);  // one of each editor
 }
 
+// Holds the bank folder's lock, as another editor in the middle of its save would.
+class FolderHeld {
+  public:
+    FolderHeld() {
+        std::filesystem::create_directories(preset_bank_path().parent_path());
+        fd_ = ::open(preset_bank_path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+    }
+    ~FolderHeld() { let_go(); }
+    bool held() const { return held_; }
+    void let_go() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Shortens the wait for the folder's lock for one scope: only for a save meant to give up.
+class LockWaitLimit {
+  public:
+    explicit LockWaitLimit(std::chrono::milliseconds limit) {
+        bank_file::set_lock_wait_limit(limit);
+    }
+    ~LockWaitLimit() { bank_file::set_lock_wait_limit(std::chrono::seconds(30)); }
+};
+
+std::vector<std::string> names_in_file() {
+    return PresetBank::load(preset_bank_path()).names();
+}
+
+// While a save waits for the folder's lock, the pump goes on: a knob turn, a preset step and an
+// undo each take effect in the next pass. The save shows at once and reaches the file once the
+// lock is free.
+TEST_F(PresetCommands, SaveWaitingForTheLockHoldsUpNothingElse) {
+    Kit k(bank_with({"Mine"}));
+    FolderHeld other_editor;
+    ASSERT_TRUE(other_editor.held());
+    k.d().preset_commands->append(SaveAsPreset{"Held"});
+    k.state.pump();
+    EXPECT_EQ(current(k), "Held");
+    EXPECT_EQ(k.ui->currents.back(), std::string("Held"));
+    EXPECT_EQ(k.ui->preset_lists.back().back(), "Held");
+
+    k.turn("noise", 0.6f);
+    EXPECT_FLOAT_EQ(k.params->noise.normalized_value(), 0.6f);
+    ASSERT_FALSE(k.ui->update_lists.empty());
+    EXPECT_EQ(k.ui->update_lists.back().back().id, "noise");
+    k.d().preset_commands->append(StepPreset{+1});  // from the last entry round to the first
+    k.state.pump();
+    EXPECT_EQ(current(k), "Init Moskel Zorp");
+    ASSERT_EQ(k.context->restored.size(), 1u);
+    k.undo();
+    EXPECT_EQ(k.context->restored.size(), 2u);
+    EXPECT_FALSE(k.state.wait_for_bank_writer(std::chrono::milliseconds(0)));  // still waiting
+    EXPECT_TRUE(names_in_file().empty());
+
+    other_editor.let_go();
+    k.settle();
+    EXPECT_EQ(names_in_file(), (std::vector<std::string>{"Mine", "Held"}));
+}
+
+// A save that gave up stays pending and shown; the last try when the editor closes writes it once
+// the other editor has let go. A lock still held then ends the try at its limit, with one line
+// that names the presets that did not reach the file.
+TEST_F(PresetCommands, SaveThatGaveUpReachesTheFileWhenTheEditorCloses) {
+    Kit k;
+    FolderHeld other_editor;
+    ASSERT_TRUE(other_editor.held());
+    {
+        const LockWaitLimit limit(std::chrono::milliseconds(50));
+        testing::internal::CaptureStderr();
+        k.preset(SaveAsPreset{"Pad"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("could not be written"), std::string::npos) << err;
+    }
+    EXPECT_EQ(current(k), "Pad");
+    EXPECT_EQ(k.ui->currents.back(), std::string("Pad"));
+    EXPECT_TRUE(names_in_file().empty());
+
+    other_editor.let_go();
+    testing::internal::CaptureStderr();
+    // A bound no working save reaches; the editor's own close allows last_save_limit.
+    k.state.finish_saves(std::chrono::seconds(60));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(names_in_file(), std::vector<std::string>{"Pad"});
+
+    FolderHeld still_saving;
+    ASSERT_TRUE(still_saving.held());
+    {
+        const LockWaitLimit limit(std::chrono::milliseconds(50));
+        testing::internal::CaptureStderr();
+        k.preset(SaveAsPreset{"Lead"});
+        k.preset(SaveAsPreset{"Pad"});
+        static_cast<void>(testing::internal::GetCapturedStderr());
+    }
+    testing::internal::CaptureStderr();
+    k.state.finish_saves(std::chrono::milliseconds(100));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("(another save held the folder's lock for "), std::string::npos) << err;
+    EXPECT_NE(err.find("): these presets did not reach the file: \"Lead\", \"Pad\"\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(names_in_file(), std::vector<std::string>{"Pad"});
+}
 }  // namespace
 
 namespace {

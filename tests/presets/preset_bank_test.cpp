@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -401,6 +403,7 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         std::vector<std::string> saved;                      // the file's names after the save
         bool aside;                        // the old thing now is "presets.json.unreadable"
         const char* left_alone = nullptr;  // in the row's folder, kept as it was (type, inode)
+        bool written = true;               // the save worked
     };
     const auto plain = [&](const fs::path& dir) {
         write_file(dir / "presets.json", old_text);
@@ -424,6 +427,7 @@ TEST_F(TempDir, WhatStandsAtThePath) {
          0,
          {"New"},
          true},
+        // The text may be whole: the save fails and leaves it where it is.
         {"a file without read permission",
          [&](const fs::path& dir) {
              plain(dir);
@@ -432,8 +436,10 @@ TEST_F(TempDir, WhatStandsAtThePath) {
              return dir / "presets.json";
          },
          0,
-         {"New"},
-         true},
+         {"Old"},
+         false,
+         nullptr,
+         false},
         {"trailing NUL text",
          [&](const fs::path& dir) {
              write_file(dir / "presets.json", old_text + std::string("\0\0x", 3));
@@ -508,7 +514,8 @@ TEST_F(TempDir, WhatStandsAtThePath) {
         const int status = open_and_save(path);
         ASSERT_LT(status, 0x20) << "status " << status;
         EXPECT_EQ(status & 0xF, c.found);
-        EXPECT_TRUE(status & 0x10);
+        EXPECT_EQ((status & 0x10) != 0, c.written);
+        if (!c.written) fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
         EXPECT_EQ(PresetBank::load(path).names(), c.saved);
         EXPECT_EQ(fs::is_symlink(path), was_link && !c.aside);
         if (c.left_alone) {
@@ -665,11 +672,12 @@ TEST_F(TempDir, TwoBanksOnOneFileKeepEachOthersPresets) {
     EXPECT_EQ(version_of("Both"), "A");    // the later save wins
     EXPECT_EQ(a.names(), file.names());    // what A lists is what the file holds
 
-    // Without the take-in first, write itself takes A's presets in, after B's own save.
+    // Stored before the write, as the editor's pump stores it: write takes A's presets in, and
+    // what B saved as new since its last write goes after them, as if saved in this turn.
     b.save_preset("Again B", b_state);
     ASSERT_TRUE(b.write(path));
     EXPECT_EQ(PresetBank::load(path).names(),
-              (std::vector<std::string>{"Shared", "From B", "Both", "Again B", "From A"}));
+              (std::vector<std::string>{"Shared", "From B", "Both", "From A", "Again B"}));
     EXPECT_EQ(b.presets[2].state.version, "A");
 }
 
@@ -734,19 +742,25 @@ TEST_F(TempDir, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
     EXPECT_EQ(read_file(dir / "presets.json"), "{\"presets\": [ broken");
 }
 
-// Ends the calling process at its first call of any of `calls`, as a kill -9 at that moment
-// would: nothing of the process runs after it.
-bool die_at(std::initializer_list<long> calls) {
+// Installs a filter on the calling process's system calls: each of `calls` gets `action`
+// (SECCOMP_RET_KILL_PROCESS, or SECCOMP_RET_ERRNO with an error number).
+bool filter_calls(std::initializer_list<long> calls, __u32 action) {
     std::vector<sock_filter> filter;
     filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
     for (const long call : calls) {
         filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, action));
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Ends the calling process at its first call of any of `calls`, as a kill -9 at that moment
+// would: nothing of the process runs after it.
+bool die_at(std::initializer_list<long> calls) {
+    return filter_calls(calls, SECCOMP_RET_KILL_PROCESS);
 }
 
 constexpr int killed = 100 + SIGSYS;  // in_child's status of a process that die_at ended
@@ -783,8 +797,9 @@ TEST_F(TempDir, SaveHeldUpInItsTurnLosesNoPreset) {
     ASSERT_TRUE(bank_of({"Old"}).write(path));
     for (const bool wait_runs_out : {false, true}) {
         SCOPED_TRACE(wait_runs_out ? "the wait runs out" : "the second waits its turn");
-        const LockWaitLimit limit(wait_runs_out ? std::chrono::milliseconds(100)
-                                                : std::chrono::milliseconds(30'000));
+        std::optional<LockWaitLimit> limit;
+        limit.emplace(wait_runs_out ? std::chrono::milliseconds(100)
+                                    : std::chrono::milliseconds(30'000));
         const std::string x_name = wait_runs_out ? "X2" : "X1";
         const std::string y_name = wait_runs_out ? "Y2" : "Y1";
         PresetBank x = PresetBank::load(path);
@@ -821,6 +836,9 @@ TEST_F(TempDir, SaveHeldUpInItsTurnLosesNoPreset) {
         if (wait_runs_out) {
             EXPECT_EQ(y_written->error(), "another save held the folder's lock for 100 ms");
             EXPECT_TRUE(holds(y.names(), y_name));  // kept for the next save
+            // The shortened limit was for the wait that gave up; this save waits, with the usual
+            // limit, for the queued waiter thread to take the lock and let it go.
+            limit.reset();
             ASSERT_TRUE(y.write(path));
         }
         const std::vector<std::string> names = PresetBank::load(path).names();
@@ -845,21 +863,23 @@ TEST_F(TempDir, SavesThatGiveUpShareOneWaitAndKeepTheirPresets) {
     // first one (the thread sanitizer's) is counted before.
     std::thread([] {}).join();
     const auto threads_before = threads();
+    PresetBank bank = PresetBank::load(path);
+    std::vector<std::string> names{"Old"};
     {
         const LockWaitLimit limit(std::chrono::milliseconds(20));
-        PresetBank bank = PresetBank::load(path);
-        std::vector<std::string> names{"Old"};
         for (int i = 0; i < 5; ++i) {
             names.push_back("Held " + std::to_string(i));
             EXPECT_FALSE(bank.write(
                 path, [&](PresetBank& b) { b.save_preset(names.back(), small_state()); }));
         }
-        EXPECT_LE(threads(), threads_before + 1);
-        EXPECT_EQ(read_file(path), old_text);
-        ::close(holder);
-        ASSERT_TRUE(bank.write(path));
-        EXPECT_EQ(PresetBank::load(path).names(), names);
     }
+    EXPECT_LE(threads(), threads_before + 1);
+    EXPECT_EQ(read_file(path), old_text);
+    ::close(holder);
+    // With the usual limit: the queued waiter thread must be scheduled to take the lock and let
+    // it go, which a busy machine may put off well beyond the 20 ms above.
+    ASSERT_TRUE(bank.write(path));
+    EXPECT_EQ(PresetBank::load(path).names(), names);
 }
 
 // A save killed before its rename leaves its temporary file; the next save in the folder removes
@@ -907,14 +927,32 @@ TEST_F(TempDir, NextSaveRemovesWhatKilledSavesLeft) {
 }
 
 // In a folder that takes no new file the bank is rewritten in place. A save killed as its write
-// begins, growing or shrinking the bank, leaves the old bank loadable with all its presets.
-TEST_F(TempDir, InPlaceSaveKilledAtItsWriteLeavesTheOldBank) {
+// begins, growing or shrinking the bank, leaves the old bank loadable with all its presets; a
+// shorter text killed at the cut that ends the file leaves the new bank, padded with white space.
+TEST_F(TempDir, InPlaceSaveKilledAtItsWriteLeavesABankThatLoads) {
     const fs::path dir = dir_ / "ro";
     fs::create_directories(dir);
     const fs::path path = dir / "presets.json";
     const PresetBank old = bank_of({"One", "Two", "Three"});
-    for (const bool grows : {true, false}) {
-        SCOPED_TRACE(grows ? "a longer text" : "a shorter text");
+    struct Case {
+        const char* what;
+        bool grows;
+        std::initializer_list<long> calls;
+        std::vector<std::string> loads;
+    };
+    const Case cases[] = {
+        {"a longer text, at its write",
+         true,
+         {__NR_pwrite64, __NR_write, __NR_pwritev, __NR_pwritev2, __NR_ftruncate},
+         old.names()},
+        {"a shorter text, at its write",
+         false,
+         {__NR_pwrite64, __NR_write, __NR_pwritev, __NR_pwritev2, __NR_ftruncate},
+         old.names()},
+        {"a shorter text, at its cut", false, {__NR_ftruncate}, {"One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::permissions(dir, fs::perms::all);
         write_file(path, old.to_text());
         fs::permissions(path, fs::perms::all);
@@ -924,21 +962,107 @@ TEST_F(TempDir, InPlaceSaveKilledAtItsWriteLeavesTheOldBank) {
         const int status = in_child([&] {
             PresetBank bank = PresetBank::load(path);
             if (bank.presets.size() != 3) return 2;
-            if (grows) {
+            if (c.grows) {
                 bank.save_preset("Four", small_state());
             } else {
                 bank.presets.resize(1);
             }
-            if (!die_at({__NR_pwrite64, __NR_write, __NR_pwritev, __NR_pwritev2, __NR_ftruncate}))
-                return no_filter;
+            if (!die_at(c.calls)) return no_filter;
             static_cast<void>(bank.write(path));
             return 4;
         });
         if (status == no_filter) GTEST_SKIP() << no_filter_reason;
         EXPECT_EQ(status, killed);
-        EXPECT_EQ(read_file(path), old.to_text());
-        EXPECT_EQ(PresetBank::load(path).names(), old.names());
+        EXPECT_EQ(PresetBank::load(path).names(), c.loads);
+        if (c.loads == old.names()) {
+            EXPECT_EQ(read_file(path), old.to_text());
+        }
     }
+}
+
+// Where room cannot be reserved (no fallocate) and the disk fills up during an in-place save,
+// the save fails and leaves the bank byte for byte as it was. The disk is a small file system of
+// the test's own, in a mount namespace of its own.
+TEST_F(TempDir, InPlaceSaveOnAFullDiskLeavesTheOldBytes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system of its own takes root";
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    constexpr int no_mount = 78;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+            ::_exit(no_mount);
+        const fs::path dir = disk / "ro";
+        const fs::path path = dir / "presets.json";
+        PresetBank bank;
+        for (int i = 0; bank.to_text().size() < 22'000; ++i)
+            bank.save_preset("Old " + std::to_string(i), small_state());
+        const std::string old_text = bank.to_text();
+        fs::create_directories(dir);
+        write_file(path, old_text);
+        // The disk filled up to one free page, less than the longer text needs.
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size()))
+                filler.flush();
+        }
+        std::error_code ec;
+        fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 4096, ec);
+        if (::chown(dir.c_str(), 65534, 65534) != 0 || ::chown(path.c_str(), 65534, 65534) != 0 ||
+            ::chmod(dir.c_str(), 0555) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+        if (!filter_calls({__NR_fallocate}, SECCOMP_RET_ERRNO | EOPNOTSUPP)) ::_exit(no_filter);
+        for (int i = 0; i < 40; ++i)
+            bank.save_preset("New " + std::to_string(i), small_state());
+        const auto written = bank.write(path);
+        if (written) ::_exit(2);
+        if (written.error() != std::strerror(ENOSPC)) ::_exit(3);
+        if (read_file(path) != old_text) ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == no_mount) GTEST_SKIP() << "this system refused the mount";
+    if (WEXITSTATUS(status) == no_filter) GTEST_SKIP() << no_filter_reason;
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // 2: written, 3: another error, 4: the bytes changed
+}
+
+// With no descriptor left to open the bank file (a host that ran out of them), the save fails
+// with the system's reason and leaves the file where it is: nothing is set aside, and the bank
+// loads whole.
+TEST_F(TempDir, SaveThatCannotOpenTheFileLeavesItInPlace) {
+    const fs::path path = dir_ / "presets.json";
+    fs::permissions(dir_, fs::perms::all);
+    PresetBank old = bank_of({"One", "Two"});
+    ASSERT_TRUE(old.write(path));
+    fs::permissions(path, fs::perms::all);
+    const int status = in_child([&] {
+        PresetBank bank = PresetBank::load(path);
+        bank.save_preset("New", small_state());
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 2;
+        // Every descriptor but one taken: the folder's lock gets it, the bank file does not.
+        std::vector<int> taken;
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            taken.push_back(fd);
+        if (errno != EMFILE || taken.empty()) return 3;
+        ::close(taken.back());
+        const auto written = bank.write(path);
+        if (written) return 4;
+        if (written.error() !=
+            "the bank file could not be read: " + std::string(std::strerror(EMFILE)))
+            return 5;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);  // 4: written, 5: another error
+    EXPECT_EQ(files_in(dir_), std::vector<std::string>{"presets.json"});
+    EXPECT_EQ(read_file(path), old.to_text());
+    EXPECT_EQ(PresetBank::load(path).names(), old.names());
 }
 
 // A save as root (sudo with the user's HOME) leaves the bank its owner's: owner, group and

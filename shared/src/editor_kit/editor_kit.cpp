@@ -4,8 +4,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor_kit/kit_state.h"
 #include "editor_kit/ui_loop.h"
@@ -21,12 +23,17 @@ struct EditorHandleData {
     std::uint64_t editor_id = 0;
     std::shared_ptr<std::atomic<bool>> editor_closed;
     bool released = false;
+    std::weak_ptr<KitEditorStateData> state;  // for the last try of its saves
 };
 
 namespace {
 
 std::atomic<bool> ui_thread_started{false};
 std::atomic<std::uint64_t> next_editor_id{1};
+
+// Every editor opened in this process, for the last try of their saves when the program quits.
+std::mutex opened_mutex;
+std::vector<std::weak_ptr<KitEditorStateData>> opened_editors;
 
 constexpr std::chrono::milliseconds pump_period{16};
 // How long the spawn waits for the UI thread's report: the toolkit can hang while it sets up
@@ -67,6 +74,18 @@ void close_editor_handle(EditorHandle& handle) {
     // Refused once the loop has ended; the window then goes with the UI thread's tear-down.
     post_and_settle([id] { ui_remove_editor_instance(id); }, std::chrono::seconds(5));
     data->close_notice.release();
+    if (const auto state = data->state.lock()) KitEditorState(state).finish_saves(last_save_limit);
+}
+
+void finish_all_saves(std::chrono::milliseconds limit) {
+    std::vector<std::shared_ptr<KitEditorStateData>> editors;
+    {
+        const std::lock_guard hold(opened_mutex);
+        for (const auto& weak : opened_editors)
+            if (auto state = weak.lock()) editors.push_back(std::move(state));
+    }
+    for (const auto& state : editors)
+        KitEditorState(state).finish_saves(limit);
 }
 
 EditorEnd wait_until_closed(EditorHandle handle) {
@@ -133,7 +152,12 @@ std::expected<SpawnedEditor, KitEditorError> spawn_editor(
     const KitStarted& ok = std::get<KitStarted>(*started);
 
     EditorHandle handle(std::make_shared<EditorHandleData>(
-        EditorHandleData{close_channel.receiver(), editor_id, d.closed, false}));
+        EditorHandleData{close_channel.receiver(), editor_id, d.closed, false, state.data()}));
+    {
+        const std::lock_guard hold(opened_mutex);
+        std::erase_if(opened_editors, [](const auto& weak) { return weak.expired(); });
+        opened_editors.push_back(state.data());
+    }
     state.set_ui(std::make_shared<QtUiPort>(ok.owner, ok.window, params));
     if (auto pump = spawn_detached([pump_state = state] { pump_thread_main(pump_state); }); !pump) {
         // Without its pump the window could not reach the plugin: it goes again.

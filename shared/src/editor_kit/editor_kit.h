@@ -8,8 +8,11 @@
 // - Window → plugin: the window's callbacks append to queues (ui_callbacks.h); every 16 ms the
 //   pump (KitEditorState::pump) closes an idle undo group, sends the queued parameter changes
 //   through the context (recording each as the expected echo first), runs undo/redo and the
-//   preset commands, and posts what the window must show (KitUiPort).
-//   Once the handle is released the pump leaves the context alone.
+//   preset commands, and posts what the window must show (KitUiPort). A save is stored in the
+//   bank at once; its file work runs on the bank writer's thread (bank_writer.h), so that a wait
+//   for another editor's lock or a large bank holds up nothing else.
+//   Once the handle is released the pump leaves the context alone, and saves that did not reach
+//   the file get a last try.
 // - Plugin → window: the host calls param_value_changed / param_values_changed; an echo of the
 //   editor's own change lights no highlight, an outside change is time-stamped for the 400 ms
 //   highlight, and both feed the undo history (one gesture, one step); the value is posted on,
@@ -20,6 +23,7 @@
 // checks that it runs on the UI thread and that the window still exists.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -79,6 +83,13 @@ class KitEditorState {
     void apply_param_by_id(const std::string& id, float value) const;
     // [pump thread] Makes a state from the history current and restores it.
     void apply_history_state(fw::SavedState state) const;
+    // [any thread] Waits until the bank writer has tried every save handed to it so far; false
+    // when `bound` passed first.
+    bool wait_for_bank_writer(std::chrono::milliseconds bound) const;
+    // [any thread] The last try for saves that did not reach the bank file (the editor closes,
+    // the program quits): waits for the folder's lock no longer than `limit`, then logs one line
+    // that names the presets still not in the file.
+    void finish_saves(std::chrono::milliseconds limit) const;
 
     const std::shared_ptr<KitEditorStateData>& data() const { return data_; }
 
@@ -128,7 +139,14 @@ enum class EditorEnd {
 EditorEnd wait_until_closed(EditorHandle handle);
 
 // [any thread] Releases the handle: posts the removal of its window to the UI loop when that
-// loop still runs. EditorHandle's destructor calls it.
+// loop still runs, and gives the saves that did not reach the bank file their last try
+// (KitEditorState::finish_saves, last_save_limit). EditorHandle's destructor calls it.
 void close_editor_handle(EditorHandle& handle);
+
+// How long the last try for unwritten saves waits for the folder's lock.
+inline constexpr std::chrono::seconds last_save_limit{3};
+
+// [any thread] The last try of every editor opened in this process (the program quits).
+void finish_all_saves(std::chrono::milliseconds limit = last_save_limit);
 
 }  // namespace editor_kit

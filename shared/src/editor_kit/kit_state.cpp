@@ -102,6 +102,14 @@ void KitEditorState::param_values_changed() const {
     data_->ui->refresh_all_params_later();
 }
 
+bool KitEditorState::wait_for_bank_writer(std::chrono::milliseconds bound) const {
+    return data_->writer.wait_idle(bound);
+}
+
+void KitEditorState::finish_saves(std::chrono::milliseconds limit) const {
+    data_->writer.finish(limit);
+}
+
 void KitEditorState::apply_history_state(fw::SavedState state) const {
     KitEditorStateData& d = *data_;
     {

@@ -1,8 +1,10 @@
 // The records behind KitEditorState, one mutex each. Lock rules: queue mutexes are held only to
 // append or take the whole list; the bank mutex may be held across a batch of preset commands and
-// then the current-preset and echo mutexes are taken inside it; the history mutex is taken alone
-// and never across a call into the context; a change notice takes the echo map, the
-// recent-changes map and the history one after the other.
+// then the current-preset and echo mutexes are taken inside it; the bank writer holds it only to
+// read or change the bank (never while it waits for the folder's lock or writes the file) and
+// then takes the current-preset mutex inside it; the history mutex is taken alone and never
+// across a call into the context; a change notice takes the echo map, the recent-changes map and
+// the history one after the other.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "editor_kit/bank_writer.h"
 #include "editor_kit/editor_kit.h"
 #include "editor_kit/kit_records.h"
 #include "editor_kit/kit_ui_port.h"
@@ -63,6 +66,8 @@ struct KitEditorStateData {
     UndoHistory history;
     std::mutex current_preset_mutex;
     std::string current_preset{init_preset_name};
+    // Last: its thread uses the records above until it is stopped.
+    BankWriter writer{*this};
 
     KitEditorStateData(KitStateSetup setup, std::shared_ptr<KitUiPort> ui_port);
 };

@@ -2,13 +2,11 @@
 #include "editor_kit/kit_state.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "editor_kit/param_dispatch.h"
-#include "framework/logging.h"
 
 namespace editor_kit {
 
@@ -113,6 +111,7 @@ class PresetPass {
     }
     std::optional<std::string> reported;
     bool refresh = false;
+    bool saved = false;
     std::vector<std::pair<fw::SavedState, fw::SavedState>> loads;  // (before, loaded)
 
   private:
@@ -141,23 +140,17 @@ class PresetPass {
         loads.emplace_back(std::move(before), state);
     }
 
+    // Stored in the bank at once, as the window shows it; the bank writer takes it to the file
+    // after the pass, and picks a default name anew should another editor's save have taken it.
     void save_as(std::string_view typed) {
         fw::SavedState state = d_.context->get_state();
-        const std::filesystem::path path = preset_bank_path();
         std::string name(trim_unicode(typed));
-        // The name is chosen inside the write, after what another editor saved to the file is
-        // taken in and in the same turn of the folder's lock: a default name is free in the file
-        // too, and the browser list shows both editors' presets.
-        const auto written = d_.bank.write(path, [&](PresetBank& bank) {
-            // The initial entry and the factory names stay the program's own.
-            if (name.empty() || name == init_preset_name || find_factory_preset(name))
-                name = bank.next_default_name();
-            bank.save_preset(name, std::move(state));
-        });
-        // The preset stays in memory either way and reaches the file with the next good save.
-        if (!written)
-            fw::log().warn("Preset bank {} could not be written: {}", path.string(),
-                           written.error());
+        // The initial entry and the factory names stay the program's own.
+        if (name.empty() || name == init_preset_name || find_factory_preset(name))
+            name = d_.bank.save_under_default_name(std::move(state));
+        else
+            d_.bank.save_preset(name, std::move(state));
+        saved = true;
         took_effect(name);
     }
 
@@ -202,14 +195,15 @@ void KitEditorState::pump() const {
     PresetPass pass(*this, d);
     for (const PresetCommand& command : commands)
         pass.run(command);
-    std::vector<std::string> names = preset_browser_names(d.bank);
+    // Posted before the bank writer may post a list it took in from another editor's file.
+    d.ui->set_preset_list(preset_browser_names(d.bank), std::move(pass.reported));
     bank_lock.unlock();
+    if (pass.saved) d.writer.request();
     if (!pass.loads.empty()) {
         std::lock_guard lock(d.history_mutex);
         for (auto& [before, loaded] : pass.loads)
             d.history.loaded(std::move(before), std::move(loaded), d.clock());
     }
-    d.ui->set_preset_list(std::move(names), std::move(pass.reported));
     if (pass.refresh) d.ui->refresh_all_params_later();
 }
 

@@ -132,25 +132,6 @@ fs::path temporary_name(const fs::path& path, int attempt) {
     return tmp;
 }
 
-std::expected<void, std::string> write_in_place(const fs::path& path, std::string_view text) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(error_text(errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(error_text(errno));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(error_text(EISDIR));
-    const auto size = static_cast<off_t>(text.size());
-    // Room for the longer text is taken before a byte changes, so a full disk leaves the old text
-    // whole; the file keeps its length meanwhile, so a save killed before its write leaves the
-    // old text loadable (no tail of zeros). The written bytes then only ever extend it.
-    if (size > st.st_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        return std::unexpected(error_text(errno));
-    if (!write_all(fd.get(), text, 0) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0)
-        return std::unexpected(error_text(errno));
-    if (!fd.close()) return std::unexpected(error_text(errno));
-    return {};
-}
-
 // A blocking wait for the folder's lock, on a thread of its own so that a save can stop waiting
 // at the limit. A save that gave up leaves it queued (abandoned): the next save in that folder
 // takes it over with its place in the queue; when none does before the lock is granted, the
@@ -201,7 +182,7 @@ std::atomic<std::int64_t> lock_wait_ms{30'000};
 
 }  // namespace
 
-FolderLock::FolderLock(const fs::path& file) {
+FolderLock::FolderLock(const fs::path& file, std::chrono::milliseconds limit) {
     const std::string folder = folder_of(file).string();
     std::shared_ptr<LockWaiter> waiter = take_abandoned(folder);
     if (waiter) {
@@ -232,8 +213,7 @@ FolderLock::FolderLock(const fs::path& file) {
         fd_ = -1;
     }
     std::unique_lock hold(waiter->mutex);
-    if (!waiter->granted_or_failed.wait_for(hold, lock_wait_limit(),
-                                            [&waiter] { return waiter->done; })) {
+    if (!waiter->granted_or_failed.wait_for(hold, limit, [&waiter] { return waiter->done; })) {
         waiter->abandoned = true;
         hold.unlock();
         const std::lock_guard keep(abandoned_mutex);
@@ -289,29 +269,39 @@ void remove_stale_temporaries(const fs::path& path) {
 
 Read read_regular_file(const fs::path& path) {
     Read out;
+    // Out of descriptors or memory, no permission, a failing disk: the file may be whole, so it
+    // is neither read as empty nor moved aside.
+    const auto failed = [&out](int err) {
+        out.result = Read::Result::Failed;
+        out.error = error_text(err);
+        out.text.clear();
+        return out;
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        out.result =
-            errno == ENOENT || errno == ENOTDIR ? Read::Result::Missing : Read::Result::Unreadable;
-        return out;
+        if (errno == ENOENT || errno == ENOTDIR) return out;
+        return failed(errno);
     }
-    out.result = Read::Result::Unreadable;
+    out.result = Read::Result::NotAFile;
     if (!S_ISREG(st.st_mode)) return out;
     // Non-blocking and checked again once open: a FIFO put there meanwhile must not hang us.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == ENOENT) out.result = Read::Result::Missing;
-        return out;
+        if (errno == ENOENT) {
+            out.result = Read::Result::Missing;
+            return out;
+        }
+        return failed(errno);
     }
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (::fstat(fd.get(), &st) != 0) return failed(errno);
+    if (!S_ISREG(st.st_mode)) return out;
     out.text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            out.text.clear();
-            return out;
+            return failed(errno);
         }
         if (n == 0) break;
         out.text.append(buffer, static_cast<std::size_t>(n));
@@ -392,6 +382,45 @@ std::expected<void, std::string> replace(const fs::path& path, std::string_view 
     if (!fd.close()) return fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
     sync_folder(folder_of(path));
+    return {};
+}
+
+std::expected<void, std::string> write_in_place(const fs::path& path, std::string_view text) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(error_text(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(error_text(errno));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(error_text(EISDIR));
+    const off_t old_size = st.st_size;
+    const auto size = static_cast<off_t>(text.size());
+    if (size > old_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return std::unexpected(error_text(errno));
+        // No reservation here: the room is made by growing the old text with white space, which
+        // it loads with, and given back when the disk is full before the old bytes are touched.
+        const std::string room(static_cast<std::size_t>(size - old_size), ' ');
+        if (!write_all(fd.get(), room, old_size) || ::fsync(fd.get()) != 0) {
+            const int err = errno;
+            const int cut = ::ftruncate(fd.get(), old_size);
+            static_cast<void>(cut);
+            return std::unexpected(error_text(err));
+        }
+    }
+    // A shorter text is written padded to the old length: cut before it is whole, the old text's
+    // tail would follow the new one.
+    std::string padded;
+    std::string_view written = text;
+    if (size < old_size) {
+        padded.reserve(static_cast<std::size_t>(old_size));
+        padded.append(text).append(static_cast<std::size_t>(old_size - size), ' ');
+        written = padded;
+    }
+    // A kill inside this write leaves old and new bytes mixed: the one moment this route cannot
+    // cover, since no other file can be made in the folder.
+    if (!write_all(fd.get(), written, 0) || ::fsync(fd.get()) != 0)
+        return std::unexpected(error_text(errno));
+    if (size < old_size && (::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0))
+        return std::unexpected(error_text(errno));
+    if (!fd.close()) return std::unexpected(error_text(errno));
     return {};
 }
 

@@ -13,13 +13,17 @@
 namespace bank_file {
 
 struct Read {
-    enum class Result { Missing, Read, Unreadable } result = Result::Missing;
+    enum class Result {
+        Missing,
+        Read,
+        NotAFile,  // a folder, a FIFO, a device: never opened for reading
+        Failed,    // the system refused to look at it, open it or read it: `error` says why
+    } result = Result::Missing;
     std::string text;
+    std::string error;
 };
 
-// [any thread] The whole text of the regular file at `path`. Anything else at the path (a folder,
-// a FIFO, a device) is unreadable and is never opened for reading; so is a file whose open or
-// read fails. Throws only std::bad_alloc.
+// [any thread] The whole text of the regular file at `path`. Throws only std::bad_alloc.
 Read read_regular_file(const std::filesystem::path& path);
 
 // [any thread] `path` with its symbolic links followed to the file they name, which need not
@@ -32,8 +36,9 @@ bool keep_aside(const std::filesystem::path& path);
 
 // Holds the folder's advisory lock while it lives, so that two editors saving at once take their
 // turns: each reads what the other wrote before it writes. The lock is waited for in the system's
-// queue of waiters, never polled, for at most lock_wait_limit(); a wait given up stays queued
-// for the next save in that folder, so a writer that never lets go costs one waiting thread.
+// queue of waiters, never polled, for at most `limit`; a wait given up stays queued for the next
+// save in that folder (which takes over its place in the queue), so a writer that never lets go
+// costs one waiting thread.
 class FolderLock {
   public:
     enum class Turn {
@@ -42,7 +47,7 @@ class FolderLock {
         TimedOut,   // another writer held it all the while: nothing may be written
     };
 
-    explicit FolderLock(const std::filesystem::path& file);
+    FolderLock(const std::filesystem::path& file, std::chrono::milliseconds limit);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
@@ -71,11 +76,20 @@ void remove_stale_temporaries(const std::filesystem::path& path);
 // [any thread] Replaces the file at `path` (no link) by `text`: written and synced under a name
 // of its own in the same folder, given the old file's permission bits, renamed over the old file,
 // then the folder synced. Where no file can be created in the folder, the old file is rewritten
-// in place instead, without a moment before the write starts at which the old text would not
-// load. The new file keeps the old one's owner and group where this process may give them (a
-// save as root). A text beyond the file size limit is refused before anything is written. An old
-// file this process may not write is left alone (the system's error, "Permission denied"). Gives
-// the system's error text on an error; the old file is then as it was.
+// in place instead (write_in_place). The new file keeps the old one's owner and group where this
+// process may give them (a save as root). A text beyond the file size limit is refused before
+// anything is written. An old file this process may not write is left alone (the system's error,
+// "Permission denied"). Gives the system's error text on an error; the old file is then as it was.
 std::expected<void, std::string> replace(const std::filesystem::path& path, std::string_view text);
+
+// [any thread] Rewrites the regular file at `path` with `text` (a bank's text, which trailing
+// white space leaves valid), so that it loads at every moment but one: the room a longer text
+// needs is taken first (reserved, or made by growing the file with white space, given back when
+// the disk is full), so that a failure leaves the old bytes as they were; a shorter text is
+// padded with white space to the old length and the file cut only once it is written. A kill
+// inside the write of the text itself can still leave old and new bytes mixed: no other file can
+// be made where this route is taken.
+std::expected<void, std::string> write_in_place(const std::filesystem::path& path,
+                                                std::string_view text);
 
 }  // namespace bank_file

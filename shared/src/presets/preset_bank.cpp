@@ -144,11 +144,31 @@ void append_state(std::string& out, const fw::SavedState& state, int level) {
     out += '}';
 }
 
-enum class FileState { Missing, Readable, Unreadable };
+// "Preset N" for the smallest N >= 1 that `taken` does not hold.
+std::string free_default_name(const std::function<bool(const std::string&)>& taken) {
+    for (std::int32_t n = 1;; ++n) {
+        std::string candidate = "Preset " + std::to_string(n);
+        if (!taken(candidate)) return candidate;
+    }
+}
 
-// Takes in the presets of `theirs` as PresetBank::write describes. A name held twice is
-// matched occurrence by occurrence.
+// Takes in the presets of `theirs` as PresetBank::write describes: as if this bank's presets that
+// the file had took in the file's, and what was saved here as new since were saved after that.
+// A name held twice is matched occurrence by occurrence.
 void take_in(PresetBank& bank, std::vector<Preset> theirs) {
+    std::unordered_map<std::string, std::size_t> unwritten;  // name to its entry
+    for (std::size_t i = 0; i < bank.unwritten.size(); ++i)
+        unwritten.emplace(bank.unwritten[i].name, i);
+    const auto new_here = [&](const std::string& name) {
+        const auto found = unwritten.find(name);
+        return found != unwritten.end() && bank.unwritten[found->second].appended;
+    };
+    std::vector<Preset> mine;
+    std::vector<Preset> kept;
+    for (Preset& p : bank.presets)
+        (new_here(p.name) ? mine : kept).push_back(std::move(p));
+    bank.presets = std::move(kept);
+
     struct Held {
         std::vector<std::size_t> at;
         std::size_t matched = 0;
@@ -156,35 +176,49 @@ void take_in(PresetBank& bank, std::vector<Preset> theirs) {
     std::unordered_map<std::string, Held> held;
     for (std::size_t i = 0; i < bank.presets.size(); ++i)
         held[bank.presets[i].name].at.push_back(i);
-    const std::unordered_set<std::string> saved_here(bank.unwritten.begin(), bank.unwritten.end());
     for (Preset& p : theirs) {
         Held& h = held[p.name];
         if (h.matched == h.at.size()) {
+            h.at.push_back(bank.presets.size());
+            ++h.matched;
             bank.presets.push_back(std::move(p));
+            bank.taken_in.added = true;
             continue;
         }
         const std::size_t i = h.at[h.matched++];
-        if (!saved_here.contains(p.name)) bank.presets[i].state = std::move(p.state);
+        if (!unwritten.contains(p.name)) bank.presets[i].state = std::move(p.state);
+    }
+
+    std::unordered_set<std::string> names;
+    for (const Preset& p : bank.presets)
+        names.insert(p.name);
+    for (const Preset& p : mine)
+        names.insert(p.name);
+    for (Preset& p : mine) {
+        const auto at = held.find(p.name);
+        if (at == held.end() || at->second.at.empty()) {
+            bank.presets.push_back(std::move(p));
+            continue;
+        }
+        PresetBank::Unwritten& u = bank.unwritten[unwritten.at(p.name)];
+        if (!u.chosen) {
+            // The same name typed in both editors: the later save wins, in the file's place.
+            bank.presets[at->second.at.front()].state = std::move(p.state);
+            u.appended = false;
+            continue;
+        }
+        std::string name =
+            free_default_name([&names](const std::string& n) { return names.contains(n); });
+        names.insert(name);
+        bank.taken_in.renamed.emplace_back(p.name, name);
+        u.name = name;
+        p.name = std::move(name);
+        bank.presets.push_back(std::move(p));
     }
 }
 
 std::size_t digest(std::string_view text) {
     return std::hash<std::string_view>{}(text);
-}
-
-// Takes in the file at `target` (no link) when its text changed since the bank last saw it.
-FileState take_in_changes(PresetBank& bank, const std::filesystem::path& target) {
-    bank_file::Read read = bank_file::read_regular_file(target);
-    if (read.result == bank_file::Read::Result::Missing) return FileState::Missing;
-    if (read.result != bank_file::Read::Result::Read) return FileState::Unreadable;
-    const std::size_t seen = digest(read.text);
-    if (bank.text_seen == seen) return FileState::Readable;
-    std::optional<PresetBank> theirs = PresetBank::parse(read.text);
-    if (!theirs) return FileState::Unreadable;
-    read.text = {};
-    take_in(bank, std::move(theirs->presets));
-    bank.text_seen = seen;
-    return FileState::Readable;
 }
 
 // The file a save replaces: what the links at `path` name when that is a regular file or nothing
@@ -308,27 +342,41 @@ std::vector<std::string> PresetBank::names() const {
 }
 
 std::string PresetBank::next_default_name() const {
-    for (std::int32_t n = 1;; ++n) {
-        std::string candidate = "Preset " + std::to_string(n);
-        bool taken = false;
-        for (const auto& p : presets)
-            taken = taken || p.name == candidate;
-        if (!taken) return candidate;
-    }
+    return free_default_name([this](const std::string& name) {
+        return std::any_of(presets.begin(), presets.end(),
+                           [&name](const Preset& p) { return p.name == name; });
+    });
+}
+
+PresetBank::Unwritten& PresetBank::note_save(std::string_view name, bool appended) {
+    ++saves;
+    for (Unwritten& u : unwritten)
+        if (u.name == name) {
+            u.last_save = saves;
+            return u;
+        }
+    return unwritten.emplace_back(Unwritten{std::string(name), saves, saves, appended, false});
 }
 
 void PresetBank::save_preset(std::string_view name, fw::SavedState state) {
     const std::string_view trimmed = trim_unicode(name);
     if (trimmed.empty()) return;
-    if (std::find(unwritten.begin(), unwritten.end(), trimmed) == unwritten.end())
-        unwritten.emplace_back(trimmed);
     for (auto& p : presets) {
         if (p.name == trimmed) {
             p.state = std::move(state);
+            note_save(trimmed, false);
             return;
         }
     }
     presets.push_back(Preset{std::string(trimmed), std::move(state)});
+    note_save(trimmed, true);
+}
+
+std::string PresetBank::save_under_default_name(fw::SavedState state) {
+    std::string name = next_default_name();
+    presets.push_back(Preset{name, std::move(state)});
+    note_save(name, true).chosen = true;
+    return name;
 }
 
 std::string PresetBank::to_text() const {
@@ -351,39 +399,102 @@ std::string PresetBank::to_text() const {
 }
 
 std::expected<void, std::string> PresetBank::write(const std::filesystem::path& path,
-                                                   const std::function<void(PresetBank&)>& change) {
+                                                   const std::function<void(PresetBank&)>& change,
+                                                   const BankTurn& turn) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex unshared;
+    std::mutex& guard = turn.guard ? *turn.guard : unshared;
     bool changed = false;
+    const auto run_change = [&] {  // with the guard held
+        if (changed) return;
+        changed = true;
+        if (change) change(*this);
+    };
+    const auto fail = [&](std::string why) {
+        const std::lock_guard hold(guard);
+        run_change();
+        return std::unexpected(std::move(why));
+    };
     try {
         const std::filesystem::path target = file_to_replace(path);
         bank_file::create_folders(target);
-        const bank_file::FolderLock lock(target);
-        if (lock.turn() == bank_file::FolderLock::Turn::TimedOut) {
-            changed = true;
-            if (change) change(*this);
-            return std::unexpected("another save held the folder's lock for " +
-                                   std::to_string(bank_file::lock_wait_limit().count()) + " ms");
+        const Clock::time_point start = Clock::now();
+        const auto give_up_at = [&] {
+            return turn.give_up_at ? turn.give_up_at() : start + bank_file::lock_wait_limit();
+        };
+        std::optional<bank_file::FolderLock> lock;
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(give_up_at() - Clock::now());
+            const auto wait =
+                std::max(std::chrono::milliseconds(0),
+                         turn.give_up_at ? std::min(left, std::chrono::milliseconds(100)) : left);
+            // A wait given up is taken over by the next one, with its place in the queue.
+            lock.emplace(target, wait);
+            if (lock->turn() != bank_file::FolderLock::Turn::TimedOut) break;
+            if (Clock::now() >= give_up_at()) {
+                const auto waited = std::chrono::round<std::chrono::milliseconds>(
+                    std::max(give_up_at() - start, Clock::duration(0)));
+                return fail("another save held the folder's lock for " +
+                            std::to_string(waited.count()) + " ms");
+            }
         }
-        if (lock.turn() == bank_file::FolderLock::Turn::Locked)
+        if (lock->turn() == bank_file::FolderLock::Turn::Locked)
             bank_file::remove_stale_temporaries(target);
-        const FileState file = take_in_changes(*this, target);
-        changed = true;
-        if (change) change(*this);
-        if (file == FileState::Unreadable && !bank_file::keep_aside(target))
-            return std::unexpected("the unreadable file in its place could not be moved aside");
-        const std::string text = to_text();
+
+        bank_file::Read read = bank_file::read_regular_file(target);
+        if (read.result == bank_file::Read::Result::Failed)
+            return fail("the bank file could not be read: " + read.error);
+        bool unreadable = read.result == bank_file::Read::Result::NotAFile;
+        std::optional<PresetBank> theirs;
+        std::optional<std::size_t> seen;
+        if (read.result == bank_file::Read::Result::Read) {
+            seen = digest(read.text);
+            bool new_text = false;
+            {
+                const std::lock_guard hold(guard);
+                new_text = text_seen != seen;
+            }
+            if (new_text) {
+                theirs = parse(read.text);
+                unreadable = !theirs;
+            }
+            read.text = {};
+        }
+        if (unreadable && !bank_file::keep_aside(target))
+            return fail("the unreadable file in its place could not be moved aside");
+
+        std::string text;
+        std::uint64_t covered = 0;
+        {
+            const std::lock_guard hold(guard);
+            taken_in = {};
+            if (theirs) {
+                take_in(*this, std::move(theirs->presets));
+                text_seen = seen;
+            }
+            run_change();
+            text = to_text();
+            covered = saves;
+        }
+        theirs.reset();
         const auto written = bank_file::replace(target, text);
         if (!written) return std::unexpected(written.error());
-        text_seen = digest(text);
-        unwritten.clear();
+        const std::size_t now_seen = digest(text);
+        const std::lock_guard hold(guard);
+        text_seen = now_seen;
+        // Saves since the text was built stay unwritten; a name the file now holds is no longer
+        // new to it.
+        std::erase_if(unwritten, [covered](const Unwritten& u) { return u.last_save <= covered; });
+        for (Unwritten& u : unwritten)
+            if (u.first_save <= covered) u.appended = u.chosen = false;
         return {};
     } catch (const std::exception& e) {
         // What the caller stores stays in memory for the next save, whatever became of this one.
-        if (!changed && change) {
-            try {
-                change(*this);
-            } catch (const std::exception&) {
-                // Out of memory again: the failure below is all the caller can be told.
-            }
+        try {
+            return fail(e.what());
+        } catch (const std::exception&) {
+            // Out of memory again: the failure below is all the caller can be told.
         }
         return std::unexpected(std::string(e.what()));
     }

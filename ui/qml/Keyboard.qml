@@ -34,6 +34,7 @@ RoundedBox {
     HeldNoteSet {
         id: held_set
         notes: keyboard.held_notes
+        onHeld_changed: keys_repaint.repaint()
     }
 
     QtObject {
@@ -78,6 +79,12 @@ RoundedBox {
         width: Math.max(0, keyboard.width - 2 * keyboard.edge_width)
         height: Math.max(0, keyboard.height - 2 * keyboard.edge_width)
         clip: true
+
+        // Marks that come and go anywhere on the keys are drawn again as one rectangle.
+        RepaintArea {
+            id: keys_repaint
+            anchors.fill: parent
+        }
 
         // The keys in the keyboard's own coordinates.
         Item {

@@ -1,8 +1,11 @@
 // The on-screen keyboard: key notes and places, which key a press lands on, the note events of
 // press, release, drag and cancel, and the held-note marks.
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <set>
 #include <vector>
 
+#include "held_note_set.h"
 #include "keyboard_layout.h"
 #include "note_list_model.h"
 #include "quick_fixture.h"
@@ -113,8 +116,12 @@ TEST(NoteListModelTest, ReportsOnlyTheRowsThatChangedCameOrWent) {
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy notes_changed(&model, &NoteListModel::notes_changed);
+        const bool same = model.notes().size() == step.notes.size() &&
+                          std::equal(step.notes.begin(), step.notes.end(), model.notes().begin());
         model.set_notes(step.notes);
         EXPECT_EQ(reset.count(), 0);
+        EXPECT_EQ(notes_changed.count(), same ? 0 : 1);  // once for the whole list
         QList<QPair<int, int>> runs;
         for (const auto& args : changed)
             runs.push_back({args[0].toModelIndex().row(), args[1].toModelIndex().row()});
@@ -135,6 +142,65 @@ TEST(NoteListModelTest, ReportsOnlyTheRowsThatChangedCameOrWent) {
         for (int row = 0; row < model.rowCount(); ++row)
             EXPECT_EQ(model.data(model.index(row), Qt::DisplayRole).toInt(), step.notes[row]);
     }
+}
+
+// The held notes of `set`, read back from its flags.
+std::vector<int> held_of(const HeldNoteSet& set) {
+    std::vector<int> held;
+    const QList<bool> flags = set.held();
+    EXPECT_EQ(flags.size(), HeldNoteSet::note_count);
+    for (int n = 0; n < flags.size(); ++n) {
+        EXPECT_EQ(flags[n], set.is_held(n));
+        if (flags[n]) held.push_back(n);
+    }
+    return held;
+}
+
+TEST(HeldNoteSetTest, FlagsTheNotesOfAListOrAModel) {
+    HeldNoteSet set;
+    QSignalSpy changed(&set, &HeldNoteSet::held_changed);
+    EXPECT_EQ(held_of(set), std::vector<int>{});
+    // Only whole notes of 0 to 127 count, in any order, each once; a fraction is cut off.
+    set.set_notes(QVariantList{64, 60, 60, 127, 0, -1, 128, 61.5, QString("x"), QVariant()});
+    EXPECT_EQ(held_of(set), (std::vector<int>{0, 60, 61, 64, 127}));
+    EXPECT_EQ(changed.count(), 1);
+    set.set_notes(QVariant::fromValue(QList<int>{0, 60, 61, 64, 127}));  // the same notes
+    EXPECT_EQ(changed.count(), 1);
+
+    // The window's model: one change for a whole new list, however many rows it touched.
+    NoteListModel notes;
+    notes.set_notes({40, 41, 42});
+    set.set_notes(QVariant::fromValue(&notes));
+    EXPECT_EQ(held_of(set), (std::vector<int>{40, 41, 42}));
+    changed.clear();
+    notes.set_notes({41, 50, 43, 44, 45});
+    EXPECT_EQ(held_of(set), (std::vector<int>{41, 43, 44, 45, 50}));
+    EXPECT_EQ(changed.count(), 1);
+    notes.set_notes({45, 44, 43, 50, 41});  // reordered: the same notes
+    EXPECT_EQ(changed.count(), 1);
+
+    // Any other list model, by its one role or else its display role.
+    QStandardItemModel other;
+    other.appendRow(new QStandardItem("70"));
+    set.set_notes(QVariant::fromValue(&other));
+    EXPECT_EQ(held_of(set), std::vector<int>{70});
+    other.appendRow(new QStandardItem("72"));
+    EXPECT_EQ(held_of(set), (std::vector<int>{70, 72}));
+    other.item(0)->setText("71");
+    EXPECT_EQ(held_of(set), (std::vector<int>{71, 72}));
+    notes.set_notes({1});  // the model given before is no longer followed
+    EXPECT_EQ(held_of(set), (std::vector<int>{71, 72}));
+
+    // A model that goes away leaves nothing held; so does an object that is no model.
+    {
+        NoteListModel gone;
+        gone.set_notes({80});
+        set.set_notes(QVariant::fromValue(&gone));
+        EXPECT_EQ(held_of(set), std::vector<int>{80});
+    }
+    EXPECT_EQ(held_of(set), std::vector<int>{});
+    set.set_notes(QVariant::fromValue(&changed));
+    EXPECT_EQ(held_of(set), std::vector<int>{});
 }
 
 class KeyboardTest : public quick_fixture::QuickFixture {
@@ -164,11 +230,12 @@ class KeyboardTest : public quick_fixture::QuickFixture {
                                   Q_ARG(int, index));
         return item;
     }
+    static bool is_mark(QQuickItem* item) { return item->objectName().endsWith("KeyHeldMark"); }
     // The visible held marks of one key.
     int marks_shown(QQuickItem* key) const {
         int shown = 0;
         for (QQuickItem* child : key->childItems())
-            if (child->property("held_note").isValid() && child->isVisible()) ++shown;
+            if (is_mark(child) && child->isVisible()) ++shown;
         return shown;
     }
     int keys_marked() const {
@@ -386,7 +453,7 @@ TEST_F(KeyboardTest, HeldNotesMarkTheirKeys) {
     EXPECT_EQ(marks_shown(key("BlackKeys", 19)), 1);
     QQuickItem* mark = nullptr;
     for (QQuickItem* child : key("WhiteKeys", 14)->childItems())
-        if (child->property("held_note").isValid() && child->isVisible()) mark = child;
+        if (is_mark(child) && child->isVisible()) mark = child;
     ASSERT_TRUE(mark);
     EXPECT_DOUBLE_EQ(mark->height(), 78.0);
     EXPECT_DOUBLE_EQ(mark->opacity(), 0.55);
@@ -397,6 +464,62 @@ TEST_F(KeyboardTest, HeldNotesMarkTheirKeys) {
     keyboard_->setProperty("held_notes", QVariantList{48});
     EXPECT_EQ(marks_shown(key("WhiteKeys", 7)), 1);
     EXPECT_EQ(keys_marked(), 1);
+}
+
+// Every item below `root`, itself included.
+void collect_items(QQuickItem* root, std::set<QQuickItem*>& items) {
+    items.insert(root);
+    for (QQuickItem* child : root->childItems())
+        collect_items(child, items);
+}
+
+// Notes coming and going in any number show and hide the keys' own marks: no item is made or
+// dropped, and after each refresh exactly the keys of the held notes are marked.
+TEST_F(KeyboardTest, BurstOfHeldNoteChangesMakesNoItems) {
+    QQuickItem* root = load_keyboard();
+    held_->set_notes({60});  // every key's mark exists before the first note, too
+    std::set<QQuickItem*> before;
+    collect_items(root, before);
+    int destroyed = 0;
+    QObject counting;  // ends the count with the test, before the fixture drops the items
+    for (QQuickItem* item : before)
+        QObject::connect(item, &QObject::destroyed, &counting, [&destroyed] { ++destroyed; });
+
+    // A note toggled as it walks over the keys in steps of 1 to 5, so that the held list grows,
+    // shrinks and changes order; with each list a refresh of the window and a frame.
+    QList<int> every_key;
+    for (int n = 36; n <= 84; ++n)
+        every_key.push_back(n);
+    QList<int> held;
+    unsigned seed = 7;
+    int at = 24;
+    for (int step = 0; step < 300; ++step) {
+        seed = seed * 1664525u + 1013904223u;
+        at += ((seed >> 16) & 1 ? 1 : -1) * static_cast<int>(1 + (seed >> 20) % 5);
+        at = std::clamp(at, 0, 48);
+        const int note = 36 + at;
+        if (held.contains(note)) held.removeAll(note);
+        else held.push_back(note);
+        // Now and then all 49 keys or none at once.
+        held_->set_notes(step % 50 == 10 ? QList<int>() : step % 50 == 30 ? every_key : held);
+        if (step % 25 == 0) QTest::qWait(1);  // frames drawn in between
+        const QList<int> shown = held_->notes();
+        for (int i = 0; i < 29; ++i) {
+            QQuickItem* k = key("WhiteKeys", i);
+            ASSERT_EQ(marks_shown(k), shown.contains(k->property("note").toInt()) ? 1 : 0)
+                << "step " << step << ", white key " << i;
+        }
+        for (int j = 0; j < 20; ++j) {
+            QQuickItem* k = key("BlackKeys", j);
+            ASSERT_EQ(marks_shown(k), shown.contains(k->property("note").toInt()) ? 1 : 0)
+                << "step " << step << ", black key " << j;
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::set<QQuickItem*> after;
+    collect_items(root, after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(destroyed, 0);
 }
 
 TEST_F(KeyboardTest, LabelsOnlyTheCKeys) {

@@ -9,7 +9,7 @@ Rectangle {
     required property int index
     property int note
     property int slot
-    property var held_notes: []
+    property bool held: false
 
     border.width: 1
     border.color: UiPalette.black_key_edge
@@ -19,11 +19,7 @@ Rectangle {
         GradientStop { position: 1; color: UiPalette.black_key_bottom }
     }
 
-    Repeater {
-        model: key.held_notes
-        delegate: BlackKeyHeldMark {
-            held_note: modelData
-            key_note: key.note
-        }
+    BlackKeyHeldMark {
+        held: key.held
     }
 }

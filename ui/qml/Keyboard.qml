@@ -3,8 +3,10 @@ import QtQuick.Shapes
 import Tarvex.Ui
 
 // The playable four-octave keyboard. A press plays the note of the key under the pointer until
-// that press ends; keys are drawn as held only while their note is in `held_notes`, the notes
-// the engine reports, so the keyboard keeps no record of its own of what sounds.
+// that press ends; keys are drawn as held only while their note is in `held_notes` (a list or a
+// list model of note numbers), the notes the engine reports, so the keyboard keeps no record of
+// its own of what sounds. Each key has one mark that it shows while its note is held: notes
+// coming and going make and drop no items.
 RoundedBox {
     id: keyboard
 
@@ -28,6 +30,12 @@ RoundedBox {
     edge_width: 1
     edge: UiPalette.border
     radius: 6
+
+    HeldNoteSet {
+        id: held_set
+        notes: keyboard.held_notes
+        onHeld_changed: keys_repaint.repaint()
+    }
 
     QtObject {
         id: press
@@ -72,6 +80,12 @@ RoundedBox {
         height: Math.max(0, keyboard.height - 2 * keyboard.edge_width)
         clip: true
 
+        // Marks that come and go anywhere on the keys are drawn again as one rectangle.
+        RepaintArea {
+            id: keys_repaint
+            anchors.fill: parent
+        }
+
         // The keys in the keyboard's own coordinates.
         Item {
             x: -keys_clip.x
@@ -89,7 +103,7 @@ RoundedBox {
                     x: KeyboardLayout.white_key_x(index, keyboard.white_key_width)
                     slot_width: keyboard.white_key_width
                     height: keyboard.height
-                    held_notes: keyboard.held_notes
+                    held: held_set.held[note] === true
                 }
             }
 
@@ -104,7 +118,7 @@ RoundedBox {
                     x: KeyboardLayout.black_key_x(slot, keyboard.white_key_width)
                     width: keyboard.black_key_width
                     height: keyboard.height * 0.55
-                    held_notes: keyboard.held_notes
+                    held: held_set.held[note] === true
                 }
             }
         }

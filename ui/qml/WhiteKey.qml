@@ -8,7 +8,7 @@ Rectangle {
     required property int index
     property int note
     property real slot_width
-    property var held_notes: []
+    property bool held: false
 
     width: slot_width - 1
     border.width: 1
@@ -19,12 +19,8 @@ Rectangle {
         GradientStop { position: 1; color: UiPalette.white_key_bottom }
     }
 
-    Repeater {
-        model: key.held_notes
-        delegate: WhiteKeyHeldMark {
-            held_note: modelData
-            key_note: key.note
-        }
+    WhiteKeyHeldMark {
+        held: key.held
     }
 
     Loader {

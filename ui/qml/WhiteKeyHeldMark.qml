@@ -1,12 +1,12 @@
 import QtQuick
 import Tarvex.Ui
 
-// The tint of a held white key, one per held note; only the key that plays that note shows it.
+// The tint of a held white key: one per key, shown while the key's note is held.
 Rectangle {
-    property int held_note
-    property int key_note
+    property bool held: false
 
-    visible: held_note === key_note
+    objectName: "WhiteKeyHeldMark"
+    visible: held
     x: 1
     y: 1
     width: parent.width - 2

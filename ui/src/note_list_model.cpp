@@ -16,6 +16,8 @@ QHash<int, QByteArray> NoteListModel::roleNames() const {
 }
 
 void NoteListModel::set_notes(const QList<int>& notes) {
+    // Not QList's ==, which hands memcmp the null data of two empty lists.
+    if (std::equal(notes.begin(), notes.end(), notes_.begin(), notes_.end())) return;
     const qsizetype common = std::min(notes.size(), notes_.size());
     if (notes.size() < notes_.size()) {
         beginRemoveRows({}, static_cast<int>(common), static_cast<int>(notes_.size()) - 1);
@@ -37,4 +39,5 @@ void NoteListModel::set_notes(const QList<int>& notes) {
         notes_.append(notes.mid(common));
         endInsertRows();
     }
+    emit notes_changed();
 }

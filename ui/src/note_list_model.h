@@ -1,5 +1,5 @@
 // The notes the engine holds, as the on-screen keyboard shows them: a list model of note
-// numbers with one role, so every repeater over it sees each entry as `modelData`.
+// numbers with one role, so a repeater over it sees each entry as `modelData`.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -18,11 +18,14 @@ class NoteListModel : public QAbstractListModel {
     QHash<int, QByteArray> roleNames() const override;
 
     // The rows are kept: a row whose note changed is reported as changed (runs of them at once),
-    // and only the rows past the shorter of the two lists are removed or added, so the held-note
-    // marks that repeat over the list are given their new notes, not made anew, and an unchanged
-    // list reports nothing.  [UI thread]
+    // and only the rows past the shorter of the two lists are removed or added, so whatever
+    // repeats over the list is given its new notes, not made anew. After the rows, one
+    // notes_changed for the whole new list; an unchanged list reports nothing.  [UI thread]
     Q_INVOKABLE void set_notes(const QList<int>& notes);
     QList<int> notes() const { return notes_; }
+
+  signals:
+    void notes_changed();
 
   private:
     QList<int> notes_;

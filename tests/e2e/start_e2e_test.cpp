@@ -37,6 +37,19 @@ std::vector<pid_t> processes_with(const std::string& entry) {
     return found;
 }
 
+// Waits until the program's window is shown (its id), it runs headless or it has ended.
+std::optional<std::string> window_or_headless(test::ChildProcess& program, const test::XServer& x,
+                                              std::chrono::milliseconds limit) {
+    std::optional<std::string> window;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!window && !program.wait_for_exit(0ms) &&
+           program.err().find(kHeadless) == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        window = x.wait_for_window(kTitle, 100ms);
+    }
+    return window;
+}
+
 TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAborted) {
 #if !MJZ_HAVE_EDITOR_KIT
     GTEST_SKIP() << "built without the editor";
@@ -54,13 +67,7 @@ TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAbor
         env.emplace_back("TARVEX_NO_DROP", "1");
         auto program = test::start_program({"--backend", "dummy"}, env, dir);
 
-        std::optional<std::string> window;
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (!window && program->running() &&
-               program->err().find(kHeadless) == std::string::npos &&
-               std::chrono::steady_clock::now() < until) {
-            window = x.wait_for_window(kTitle, 100ms);
-        }
+        const std::optional<std::string> window = window_or_headless(*program, x, 30s);
         ASSERT_TRUE(program->running()) << program->err();
         if (window) {
             ASSERT_TRUE(x.close_window(*window));
@@ -135,21 +142,14 @@ TEST(StartE2E, UnderAnAddressSpaceLimitNoSignalEndsTheRunButSigterm) {
             {"prlimit", "--as=" + std::to_string(megabytes * 1000000), "--", MJZ_PROGRAM_PATH,
              "--backend", "dummy"},
             test::program_env(env, dir), dir.path(), tag);
-        std::optional<std::string> window;
-        const auto until = std::chrono::steady_clock::now() + 40s;
-        while (!window && program.running() &&
-               program.err().find(kHeadless) == std::string::npos &&
-               std::chrono::steady_clock::now() < until) {
-            window = x.wait_for_window(kTitle, 100ms);
-        }
+        const std::optional<std::string> window = window_or_headless(program, x, 40s);
         ASSERT_TRUE(program.running()) << "status " << program.exit_status() << "\n"
                                        << program.err();
         ASSERT_TRUE(window || program.err().find(kHeadless) != std::string::npos)
             << program.err();
         // A while with the window or headless: the toolkit's threads go on setting up.
-        std::this_thread::sleep_for(2s);
-        ASSERT_TRUE(program.running()) << "status " << program.exit_status() << "\n"
-                                       << program.err();
+        ASSERT_FALSE(program.wait_for_exit(2s)) << "status " << program.exit_status() << "\n"
+                                                << program.err();
         program.send(SIGTERM);
         ASSERT_TRUE(program.wait_for_exit(20s)) << program.err();
         EXPECT_EQ(program.exit_status(), 0) << program.err();

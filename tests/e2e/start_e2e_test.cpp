@@ -132,7 +132,7 @@ TEST(StartE2E, UnderAnAddressSpaceLimitNoSignalEndsTheRunButSigterm) {
     test::TempDir dir;
     test::XServer x(dir);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
-    for (const long long megabytes : {300LL, 2500LL, 64000LL}) {
+    for (const long long megabytes : {300LL, 1200LL, 64000LL}) {
         SCOPED_TRACE("at most " + std::to_string(megabytes) + " MB of address space");
         test::Env env = test::no_sound_env(dir);
         env.emplace_back("DISPLAY", x.display());

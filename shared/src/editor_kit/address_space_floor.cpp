@@ -11,11 +11,14 @@ namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
-// Measured: with 4 processors the toolkit failed at 1.2 GB and started at 1.5 GB, with 15 it
-// failed at 2.8 GB and started at 3.0 GB; the program takes 0.75 GB and 0.19 GB per processor
-// when nothing limits it.
-constexpr std::uint64_t floor_base = 1024 * MiB;
-constexpr std::uint64_t floor_per_processor = 192 * MiB;
+// Measured with the program's thread stacks and malloc arenas cut under a limit (see
+// standalone/address_space_reserve.h), under a software OpenGL driver: the window opened every
+// time from 450 MB with 1 and 4 processors and from 550 MB with 15; below that, the toolkit
+// sometimes crashed (400 MB with 1 and 4, 450-500 MB with 15). The program takes 0.43 GB with 1
+// processor and 0.51 GB with 15 when the limit is far away. The floor is about twice that need,
+// per processor too.
+constexpr std::uint64_t floor_base = 768 * MiB;
+constexpr std::uint64_t floor_per_processor = 16 * MiB;
 
 unsigned processors_to_run_on() {
     cpu_set_t set;

@@ -1,10 +1,9 @@
 // Whether the process's address-space limit (ulimit -v) leaves the toolkit room to start. Below
 // a certain size the toolkit does not fail cleanly: its threads cannot get their stacks, and its
 // own allocations fail in code that ends the process (an exception through its threads, a write
-// through a null reservation in its script engine). Most of the room goes to threads: each
-// processor brings a rasterizer thread of the software OpenGL driver and one of the toolkit's
-// pool, each with an 8 MiB stack and a 64 MiB malloc arena, so the floor grows with the number
-// of processors the process may run on.
+// through a null reservation in its script engine). The toolkit and the software OpenGL driver
+// start threads per processor, each with a stack, so the floor grows with the number of
+// processors the process may run on.
 #pragma once
 
 #include <expected>

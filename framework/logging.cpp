@@ -1,5 +1,7 @@
 #include "framework/logging.h"
 
+#include "framework/log_file_sink.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace fw {
@@ -50,7 +51,8 @@ std::shared_ptr<spdlog::logger> make_logger() {
         unusable = unusable_log_file(path);
         if (unusable.empty()) {
             try {
-                logger = spdlog::basic_logger_mt("tarvex", path);
+                logger = std::make_shared<spdlog::logger>("tarvex",
+                                                          std::make_shared<LogFileSink>(path));
             } catch (const spdlog::spdlog_ex& e) {
                 unusable = e.what();  // names the path and the system's reason
             }
@@ -60,6 +62,9 @@ std::shared_ptr<spdlog::logger> make_logger() {
     logger->set_pattern("[%H:%M:%S.%e %l] %v");
     logger->set_level(spdlog::level::info);
     logger->flush_on(spdlog::level::info);
+    // A write the log file does not take is the sink's to report (once); the library's own
+    // error lines would reach the user on every failed line.
+    logger->set_error_handler([](const std::string&) {});
     if (!unusable.empty()) {
         logger->warn("TARVEX_LOG: {}; logging to the standard error stream instead", unusable);
     }

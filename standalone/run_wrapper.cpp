@@ -25,8 +25,8 @@ namespace {
 constexpr std::chrono::seconds kStopLimit{5};
 
 // What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
-// wait); Terminate also sets `terminate`, which ends either wait and the wait for the editor's
-// window (through `stop`). The audio thread terminates too, and sets `device_lost`, when its
+// wait) and ends the wait for the editor's window (through `stop`: no window is open yet);
+// Terminate also sets `terminate`, which ends either wait. The audio thread terminates too, and sets `device_lost`, when its
 // device or server went away; the editor's wait sets `display_lost` when the window went with
 // its display.
 struct CloseFlags {
@@ -78,6 +78,7 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
             if (signal == CloseSignal::Terminate) {
                 terminate(*flags);
             } else {
+                flags->stop.request_stop();
                 wake(*flags);
             }
         });
@@ -110,8 +111,8 @@ int run_wrapper(std::unique_ptr<AudioBackend> backend, StandaloneOptions options
     }
 
     std::optional<std::string> editor_failure;
-    // Ctrl+C does not end the wait for the window (an editor that opens ignores it; one that
-    // fails leaves it to the headless wait), a close that ends the program does.
+    // Until the window is open a close signal ends the program: the wait for the window gives up,
+    // and the headless wait finds the signal's flags set.
     auto opened = open_editor(editor, host, flags->stop.get_token());
     if (opened) {
         // The main thread serves the editor-side tasks while the window is open; the wait for the

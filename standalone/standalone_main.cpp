@@ -6,6 +6,7 @@
 #include <span>
 
 #include "framework/logging.h"
+#include "standalone/address_space_reserve.h"
 #include "standalone/audio_layout_resolver.h"
 #include "standalone/backends/dummy_backend.h"
 #include "standalone/backends/jack_backend.h"
@@ -39,6 +40,7 @@ int standalone_main(int argc, const char* const* argv) {
     // Already done before the constructors ran (main.cpp); again here for a caller other than
     // the program, before it starts any thread.
     prepare_process_signals();
+    reserve_less_under_address_space_limit();
     fw::init_logger();
 
     auto parsed = parse_command_line(std::span(argv, static_cast<std::size_t>(argc)));

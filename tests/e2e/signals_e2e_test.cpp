@@ -1,7 +1,8 @@
 // No signal ends the program by its default action: a SIGTERM right at the start ends it with
 // status 0, and a standard error stream that nobody reads (a closed pipe) only makes the log's
 // writes fail. Standard streams closed at the start are /dev/null for the whole run, so the log
-// lines do not land in a file or socket that took their descriptor.
+// lines do not land in a file or socket that took their descriptor; a log file that takes no
+// writes hands the log to the standard error stream.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -91,6 +92,28 @@ TEST(SignalsE2E, ClosedStandardStreamsAreDevNullForTheWholeRun) {
     program->send(SIGINT);
     ASSERT_TRUE(program->wait_for_exit(10s));
     EXPECT_EQ(program->exit_status(), 0);
+}
+
+TEST(SignalsE2E, ALogFileThatTakesNoWritesHandsTheLogToStandardError) {
+    test::TempDir dir;
+    test::Env env = test::no_sound_env(dir);
+    env.emplace_back("TARVEX_LOG", "/dev/full");
+    auto program = test::start_program({"--backend", "dummy"}, env, dir, "log_full");
+    const std::string headless =
+        "No GUI available for Tarvex Moskel Jorl Zorp, blocking indefinitely...";
+    ASSERT_TRUE(program->wait_for_err(headless, 30s)) << program->err();
+    program->send(SIGINT);
+    ASSERT_TRUE(program->wait_for_exit(10s));
+    EXPECT_EQ(program->exit_status(), 0);
+    const std::string err = program->err();
+    const std::string warning =
+        "warning] TARVEX_LOG: Failed flush to file /dev/full: No space left on device; logging to "
+        "the standard error stream instead\n";
+    const auto first = err.find(warning);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, first + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("Failed to open editor: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("LOG ERROR"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The program started where its window cannot come at once, or at all, as on odd machines: an
-// X server still starting, too few threads for the toolkit, no session bus. It never aborts, a
-// close signal ends it, and nothing it started outlives it.
+// X server still starting or one that never answers, too few threads or too little address space
+// for the toolkit, no session bus. It never aborts, a close signal ends it, and nothing it
+// started outlives it.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "tests/e2e/program.h"
 #include "tests/e2e/x_server.h"
@@ -31,6 +37,19 @@ std::vector<pid_t> processes_with(const std::string& entry) {
     return found;
 }
 
+// Waits until the program's window is shown (its id), it runs headless or it has ended.
+std::optional<std::string> window_or_headless(test::ChildProcess& program, const test::XServer& x,
+                                              std::chrono::milliseconds limit) {
+    std::optional<std::string> window;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!window && !program.wait_for_exit(0ms) &&
+           program.err().find(kHeadless) == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        window = x.wait_for_window(kTitle, 100ms);
+    }
+    return window;
+}
+
 TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAborted) {
 #if !MJZ_HAVE_EDITOR_KIT
     GTEST_SKIP() << "built without the editor";
@@ -48,13 +67,7 @@ TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAbor
         env.emplace_back("TARVEX_NO_DROP", "1");
         auto program = test::start_program({"--backend", "dummy"}, env, dir);
 
-        std::optional<std::string> window;
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (!window && program->running() &&
-               program->err().find(kHeadless) == std::string::npos &&
-               std::chrono::steady_clock::now() < until) {
-            window = x.wait_for_window(kTitle, 100ms);
-        }
+        const std::optional<std::string> window = window_or_headless(*program, x, 30s);
         ASSERT_TRUE(program->running()) << program->err();
         if (window) {
             ASSERT_TRUE(x.close_window(*window));
@@ -105,6 +118,83 @@ TEST(StartE2E, TooFewThreadsForTheToolkitNeverAbortAndSigtermEndsTheRun) {
         ASSERT_TRUE(program.wait_for_exit(5s)) << program.err();
         EXPECT_EQ(program.exit_status(), 0) << program.err();
     }
+}
+
+// Under an address-space limit (ulimit -v) too small for the toolkit, one where it can just
+// about start, and a large one: the window opens or the program runs headless, and no signal
+// but the SIGTERM that ends it (status 0) is what ends it.
+TEST(StartE2E, UnderAnAddressSpaceLimitNoSignalEndsTheRunButSigterm) {
+#if !MJZ_HAVE_EDITOR_KIT
+    GTEST_SKIP() << "built without the editor";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool", "prlimit"})
+        ASSERT_TRUE(test::on_path(tool)) << tool << " is not installed: scripts/setup installs it";
+    test::TempDir dir;
+    test::XServer x(dir);
+    ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
+    for (const long long megabytes : {300LL, 1200LL, 64000LL}) {
+        SCOPED_TRACE("at most " + std::to_string(megabytes) + " MB of address space");
+        test::Env env = test::no_sound_env(dir);
+        env.emplace_back("DISPLAY", x.display());
+        env.emplace_back("TARVEX_NO_DROP", "1");
+        const std::string tag = "as_" + std::to_string(megabytes);
+        test::ChildProcess program(
+            {"prlimit", "--as=" + std::to_string(megabytes * 1000000), "--", MJZ_PROGRAM_PATH,
+             "--backend", "dummy"},
+            test::program_env(env, dir), dir.path(), tag);
+        const std::optional<std::string> window = window_or_headless(program, x, 40s);
+        ASSERT_TRUE(program.running()) << "status " << program.exit_status() << "\n"
+                                       << program.err();
+        ASSERT_TRUE(window || program.err().find(kHeadless) != std::string::npos)
+            << program.err();
+        // A while with the window or headless: the toolkit's threads go on setting up.
+        ASSERT_FALSE(program.wait_for_exit(2s)) << "status " << program.exit_status() << "\n"
+                                                << program.err();
+        program.send(SIGTERM);
+        ASSERT_TRUE(program.wait_for_exit(20s)) << program.err();
+        EXPECT_EQ(program.exit_status(), 0) << program.err();
+    }
+}
+
+// An X server that takes the connection and never answers holds the window's set-up: Ctrl+C
+// ends the run there as SIGTERM does, without waiting for the set-up to give up.
+TEST(StartE2E, CtrlCEndsTheRunWhileTheWindowIsStillComing) {
+#if !MJZ_HAVE_EDITOR_KIT
+    GTEST_SKIP() << "built without the editor";
+#endif
+    test::TempDir dir;
+    const std::string display = test::XServer::unused_display();
+    std::filesystem::create_directories("/tmp/.X11-unix");
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << path << ": " << std::strerror(errno);
+    ASSERT_EQ(listen(server, 8), 0);
+
+    test::Env env = test::no_sound_env(dir);
+    env.emplace_back("DISPLAY", display);
+    env.emplace_back("TARVEX_NO_DROP", "1");
+    auto program = test::start_program({"--backend", "dummy"}, env, dir);
+    // The program is waiting for the server once it has connected.
+    pollfd waiting{server, POLLIN, 0};
+    const bool connected = poll(&waiting, 1, 30000) == 1;
+    const int client = connected ? accept4(server, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    EXPECT_GE(client, 0) << program->err();
+    if (client >= 0) {
+        program->send(SIGINT);
+        EXPECT_TRUE(program->wait_for_exit(60s)) << program->err();
+        EXPECT_EQ(program->exit_status(), 0) << program->err();
+        // It ended on the signal, not once the set-up had given up.
+        EXPECT_EQ(program->err().find("did not come within"), std::string::npos)
+            << program->err();
+        close(client);
+    }
+    close(server);
+    unlink(path.c_str());
 }
 
 // Where no session bus runs, a bus client would start one through dbus-launch, and that bus

@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <new>
 
 #include "ui_palette.h"
 
@@ -14,6 +15,16 @@ namespace {
 
 std::string utf8(const QString& s) {
     return s.toStdString();
+}
+
+// Qt cannot take an exception back out of a slot or an event filter (it ends the process): a
+// handler that runs out of memory loses its one event, and the window goes on.
+template <class F>
+void without_throwing(F&& act) noexcept {
+    try {
+        act();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace
@@ -67,7 +78,8 @@ QVariant MainWindow::get(const char* name) const {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // The close is let through: the toolkit hides the window, and hiding the last shown window
     // ends the UI event loop.
-    if (watched == window_ && event->type() == QEvent::Close && close_handler_) close_handler_();
+    if (watched == window_ && event->type() == QEvent::Close && close_handler_)
+        without_throwing(close_handler_);
     return QObject::eventFilter(watched, event);
 }
 
@@ -82,8 +94,10 @@ bool MainWindow::nativeEventFilter(const QByteArray& type, void* message, qintpt
     // Only while the toolkit's own window exists (winId() would create one); once the toolkit
     // has destroyed its window itself, the notice of that is not a loss.
     if (window_->handle() == nullptr || window_->winId() != destroyed->window) return false;
-    QMetaObject::invokeMethod(
-        window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+    without_throwing([this] {
+        QMetaObject::invokeMethod(
+            window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+    });
     return false;
 }
 
@@ -120,45 +134,71 @@ void MainWindow::note_sent(std::string id, float value) {
 }
 
 void MainWindow::forward_param_changed(const QString& id, int index, double value) {
-    note_sent(utf8(id), static_cast<float>(value));
-    if (callbacks_.param_changed)
-        callbacks_.param_changed(utf8(id), index, static_cast<float>(value));
+    without_throwing([&] {
+        note_sent(utf8(id), static_cast<float>(value));
+        if (callbacks_.param_changed)
+            callbacks_.param_changed(utf8(id), index, static_cast<float>(value));
+    });
 }
 void MainWindow::forward_param_toggled(const QString& id, int index, bool on) {
-    note_sent(utf8(id), on ? 1.0f : 0.0f);
-    if (callbacks_.param_toggled) callbacks_.param_toggled(utf8(id), index, on);
+    without_throwing([&] {
+        note_sent(utf8(id), on ? 1.0f : 0.0f);
+        if (callbacks_.param_toggled) callbacks_.param_toggled(utf8(id), index, on);
+    });
 }
 void MainWindow::forward_preset_step(int delta) {
-    if (callbacks_.preset_step) callbacks_.preset_step(delta);
+    without_throwing([&] {
+        if (callbacks_.preset_step) callbacks_.preset_step(delta);
+    });
 }
 void MainWindow::forward_preset_selected(const QString& name) {
-    if (callbacks_.preset_selected) callbacks_.preset_selected(utf8(name));
+    without_throwing([&] {
+        if (callbacks_.preset_selected) callbacks_.preset_selected(utf8(name));
+    });
 }
 void MainWindow::forward_preset_save_as(const QString& name) {
-    if (callbacks_.preset_save_as) callbacks_.preset_save_as(utf8(name));
+    without_throwing([&] {
+        if (callbacks_.preset_save_as) callbacks_.preset_save_as(utf8(name));
+    });
 }
 void MainWindow::forward_bypass_toggled(bool on) {
-    note_sent("bypass", on ? 1.0f : 0.0f);
-    if (callbacks_.bypass_toggled) callbacks_.bypass_toggled(on);
+    without_throwing([&] {
+        note_sent("bypass", on ? 1.0f : 0.0f);
+        if (callbacks_.bypass_toggled) callbacks_.bypass_toggled(on);
+    });
 }
 void MainWindow::forward_ab_selected(const QString& slot) {
-    if (callbacks_.ab_selected) callbacks_.ab_selected(utf8(slot));
+    without_throwing([&] {
+        if (callbacks_.ab_selected) callbacks_.ab_selected(utf8(slot));
+    });
 }
 void MainWindow::forward_undo() {
-    if (callbacks_.undo) callbacks_.undo();
+    without_throwing([&] {
+        if (callbacks_.undo) callbacks_.undo();
+    });
 }
 void MainWindow::forward_redo() {
-    if (callbacks_.redo) callbacks_.redo();
+    without_throwing([&] {
+        if (callbacks_.redo) callbacks_.redo();
+    });
 }
 void MainWindow::forward_note_on(int note, double velocity) {
-    if (callbacks_.note_on) callbacks_.note_on(note, static_cast<float>(velocity));
+    without_throwing([&] {
+        if (callbacks_.note_on) callbacks_.note_on(note, static_cast<float>(velocity));
+    });
 }
 void MainWindow::forward_note_off(int note) {
-    if (callbacks_.note_off) callbacks_.note_off(note);
+    without_throwing([&] {
+        if (callbacks_.note_off) callbacks_.note_off(note);
+    });
 }
 void MainWindow::forward_keyboard_tick() {
-    if (callbacks_.keyboard_tick) callbacks_.keyboard_tick();
+    without_throwing([&] {
+        if (callbacks_.keyboard_tick) callbacks_.keyboard_tick();
+    });
 }
 void MainWindow::forward_editor_tick() {
-    if (callbacks_.editor_tick) callbacks_.editor_tick();
+    without_throwing([&] {
+        if (callbacks_.editor_tick) callbacks_.editor_tick();
+    });
 }

@@ -1,5 +1,6 @@
 #include "editor_kit/ui_loop.h"
 
+#include "editor_kit/address_space_floor.h"
 #include "editor_kit/display_probe.h"
 #include "editor_kit/scene_graph_choice.h"
 #include "editor_kit/session_bus.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -81,7 +83,13 @@ bool post_to_ui(std::function<void()> closure) {
         l.context,
         [closure = std::move(closure)] {
             { std::lock_guard handed_over(loop().mutex); }
-            closure();
+            // Qt cannot take an exception back out of a queued call (it ends the process): work
+            // that runs out of memory is dropped, and the loop goes on.
+            try {
+                closure();
+            } catch (const std::bad_alloc&) {
+                fw::log().error("Out of memory: an update of the editor window was dropped");
+            }
         },
         Qt::QueuedConnection);
 }
@@ -99,6 +107,10 @@ bool ui_display_lost() {
 }
 
 bool open_ui_loop(std::string* error) {
+    if (auto fits = toolkit_address_space_fits(); !fits) {
+        if (error) *error = fits.error();
+        return false;
+    }
     // Qt starts on the platform found reachable, not on one of its own choice that can end the
     // process. Built in place: argv points into it.
     auto platform = probe_display_platform();

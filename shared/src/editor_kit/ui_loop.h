@@ -10,7 +10,8 @@
 namespace editor_kit {
 
 // [any thread] Queues the closure for the UI loop; false (closure dropped) when no loop runs, so
-// a post after the loop has ended is refused.
+// a post after the loop has ended is refused. A closure that runs out of memory ends there, with
+// a line in the log.
 bool post_to_ui(std::function<void()> closure);
 // [any thread] True while the UI loop accepts posts.
 bool ui_loop_running();
@@ -20,7 +21,8 @@ bool ui_loop_running();
 void post_and_settle(std::function<void()> closure, std::chrono::milliseconds limit);
 
 // [UI thread] Creates the one QGuiApplication of the process and a context object that posted
-// closures run on; false with a reason when no display platform is available.
+// closures run on; false with a reason when no display platform is available or the
+// address-space limit leaves the toolkit too little room.
 bool open_ui_loop(std::string* error);
 // [UI thread] Runs the loop until the toolkit quits it (the last shown window was hidden), then
 // refuses further posts and drops `before_close` (windows must go before the application).

@@ -45,30 +45,30 @@ void report_failure(KitUiSetup& setup, const std::string& error) {
 }  // namespace
 
 void build_editor_window(KitUiSetup setup) {
-    std::unique_ptr<MainWindow> window;
-    {
-        ToolkitFatalReport fatal([&setup](const std::string& why) { report_failure(setup, why); });
+    const ToolkitFatalReport fatal(
+        [&setup](const std::string& why) { report_failure(setup, why); });
+    fatal.run([&setup] {
         auto created = create_main_window();
         if (!created) {
             report_failure(setup, created.error());
             return;
         }
-        window = std::move(*created);
+        std::unique_ptr<MainWindow> window = std::move(*created);
         if (setup.params) refresh_all_params(*window, *setup.params);
         set_preset_list(*window, setup.preset_names, std::string(init_preset_name));
         install_ui_callbacks(*window, setup.queues, setup.shared, setup.clock);
-    }
-    // The close is always let through: the toolkit hides the window.
-    window->set_close_handler([sender = setup.close_notice]() mutable { sender.send(); });
+        // The close is always let through: the toolkit hides the window.
+        window->set_close_handler([sender = setup.close_notice]() mutable { sender.send(); });
 
-    const std::thread::id owner = std::this_thread::get_id();
-    const QPointer<MainWindow> weak(window.get());
-    post_to_ui([owner, weak] { ui_attach_window(owner, weak); });
-    // An action filed before under this id is released without hiding its window.
-    registry()[setup.editor_id] = std::move(window);
-    // A spawn that gave up runs on without a window: this one goes unshown (the posted show
-    // finds it gone).
-    if (!setup.start_report.send(KitStarted{owner, weak})) registry().erase(setup.editor_id);
+        const std::thread::id owner = std::this_thread::get_id();
+        const QPointer<MainWindow> weak(window.get());
+        post_to_ui([owner, weak] { ui_attach_window(owner, weak); });
+        // An action filed before under this id is released without hiding its window.
+        registry()[setup.editor_id] = std::move(window);
+        // A spawn that gave up runs on without a window: this one goes unshown (the posted show
+        // finds it gone).
+        if (!setup.start_report.send(KitStarted{owner, weak})) registry().erase(setup.editor_id);
+    });
 }
 
 void ui_attach_window(std::thread::id owner, const QPointer<MainWindow>& window) {
@@ -95,9 +95,12 @@ void ui_remove_editor_instance(std::uint64_t editor_id) {
 void ui_thread_main(std::shared_ptr<KitUiSetup> setup) {
     install_toolkit_messages();
     {
-        ToolkitFatalReport fatal([&setup](const std::string& why) { report_failure(*setup, why); });
+        const ToolkitFatalReport fatal(
+            [&setup](const std::string& why) { report_failure(*setup, why); });
         std::string error;
-        if (!open_ui_loop(&error)) {
+        bool opened = false;
+        fatal.run([&] { opened = open_ui_loop(&error); });
+        if (!opened) {
             report_failure(*setup, error);
             return;
         }

@@ -44,8 +44,9 @@ struct KitUiSetup {
 
 // [UI thread] Creates the window, fills it, installs its handlers and close handling, files its
 // close action under the editor id, reports, and posts the show. Failure: one line in the log and
-// the error text as the report. A window whose report nobody waits for any more (the spawn gave
-// up) is released unshown.
+// the error text as the report; after the toolkit's fatal message or an allocation that failed
+// ("out of memory") the thread never returns into the toolkit. A window whose report nobody waits
+// for any more (the spawn gave up) is released unshown.
 void build_editor_window(KitUiSetup setup);
 
 // [UI thread] Posted by build_editor_window: shows the window and, unless TARVEX_NO_DROP is

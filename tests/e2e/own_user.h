@@ -48,8 +48,7 @@ inline bool uid_in_use(uid_t uid) {
 class OwnUser {
   public:
     // Picks the uid (the gid is the same number) and gives it a home folder in `dir`, which it
-    // makes passable (not readable) for that user. refused() says why, when the system does not
-    // let this process become another user.
+    // makes passable (not readable) for that user.
     explicit OwnUser(const TempDir& dir) : home_(dir.path() / "own_user") {
         if (geteuid() != 0) {
             refused_ = "switching to another user needs root";
@@ -58,34 +57,45 @@ class OwnUser {
         // Ids this process can name: those its user namespace maps (all of them outside one).
         std::vector<std::pair<uid_t, uid_t>> mapped;  // first, count
         std::ifstream map("/proc/self/uid_map");
-        for (unsigned long inside = 0, outside = 0, count = 0; map >> inside >> outside >> count;)
-            mapped.emplace_back(inside, count);
-        if (mapped.empty()) mapped.emplace_back(0, 4'000'000'000u);
+        for (unsigned long inside = 0, outside = 0, count = 0; map >> inside >> outside >> count;) {
+            if (count >= 2) mapped.emplace_back(inside, count);
+        }
+        if (mapped.empty()) {
+            refused_ = "its user namespace maps no user but root";
+            return;
+        }
         std::random_device seed;
         int error = 0;
         for (int tries = 0; tries < 100 && uid_ == 0; ++tries) {
             const auto [first, count] = mapped[seed() % mapped.size()];
-            if (count < 2) continue;
             // Past the ids that installers hand out, and never (uid_t)-1.
             const uid_t low = std::max<uid_t>(first, std::min<uid_t>(first + count / 2, 100'000));
             const uid_t uid = low + seed() % (first + count - 1 - low);
             if (getpwuid(uid) != nullptr || getgrgid(uid) != nullptr || uid_in_use(uid)) continue;
             error = as_user(uid, [] { return 0; });
             if (error == 0) uid_ = uid;
+            if (error == EPERM) break;  // no id at all: the process may not change its user
         }
         if (uid_ == 0) {
-            refused_ = error != 0 ? std::string("the system refuses to switch users: ") +
-                                        std::strerror(error)
-                                  : std::string("every uid tried is in use");
+            // EINVAL: an id that the user namespace does not map. Anything else (a fork that
+            // failed) is no refusal but a failure.
+            const std::string why = std::string(": ") + std::strerror(error);
+            if (error == EPERM || error == EINVAL)
+                refused_ = "the system refuses to switch users" + why;
+            else
+                failed_ = error == 0 ? "every uid tried is in use" : "cannot try a uid" + why;
             return;
         }
         std::filesystem::create_directory(home_);
         if (chmod(dir.path().c_str(), 0711) != 0 || chown(home_.c_str(), uid_, uid_) != 0 ||
             chmod(home_.c_str(), 0700) != 0)
-            refused_ = std::string("cannot give the user a home folder: ") + std::strerror(errno);
+            failed_ = std::string("cannot give the user a home folder: ") + std::strerror(errno);
     }
 
+    // Why the system does not let this process become another user at all.
     const std::optional<std::string>& refused() const { return refused_; }
+    // Why the user could not be set up where the system would allow it.
+    const std::optional<std::string>& failed() const { return failed_; }
     uid_t uid() const { return uid_; }
     // Writable for the user alone: for its HOME, XDG_RUNTIME_DIR and the like.
     const std::filesystem::path& home() const { return home_; }
@@ -128,6 +138,7 @@ class OwnUser {
     std::filesystem::path home_;
     uid_t uid_ = 0;
     std::optional<std::string> refused_;
+    std::optional<std::string> failed_;
 };
 
 }  // namespace test

@@ -81,7 +81,9 @@ TEST(StartE2E, TooFewThreadsForTheToolkitNeverAbortAndSigtermEndsTheRun) {
         ASSERT_TRUE(test::on_path(tool)) << tool << " is not installed: scripts/setup installs it";
     test::TempDir dir;
     const test::OwnUser user(dir);
-    if (user.refused()) GTEST_SKIP() << "cannot run the program as a user of its own: " << *user.refused();
+    if (user.refused())
+        GTEST_SKIP() << "cannot run the program as a user of its own: " << *user.refused();
+    ASSERT_FALSE(user.failed()) << *user.failed();
     const std::string program_path = user.runnable_copy(MJZ_PROGRAM_PATH, dir);
     test::XServer x(dir);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();

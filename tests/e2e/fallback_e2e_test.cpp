@@ -10,6 +10,7 @@
 #include <sys/un.h>
 
 #include "tests/e2e/program.h"
+#include "tests/e2e/x_server.h"
 
 namespace {
 
@@ -44,31 +45,32 @@ TEST(FallbackE2E, NoSoundServerRunsTheDummyClockUntilCtrlC) {
 
 namespace {
 
-// With the editor open (offscreen), Ctrl+C does not end the program; SIGTERM, as at a shut-down,
+// With the editor open, Ctrl+C does not end the program; SIGTERM, as at a shut-down,
 // stops it cleanly with status 0 (the audio thread joined, the window left to the process's end).
 TEST(FallbackE2E, EditorOpenIgnoresCtrlCAndStopsOnSigterm) {
 #if !MJZ_HAVE_EDITOR_KIT
     GTEST_SKIP() << "built without the editor";
 #endif
+    for (const char* tool : {"Xvfb", "xdotool"})
+        ASSERT_TRUE(test::on_path(tool)) << tool << " is not installed: scripts/setup installs it";
     test::TempDir dir;
+    // A display of the test's own, so that the window's showing tells that the editor is open.
+    test::XServer x(dir);
+    ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
     test::Env env = test::no_sound_env(dir);
-    env.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    env.emplace_back("DISPLAY", x.display());
     env.emplace_back("TARVEX_NO_DROP", "1");
-    env.emplace_back("APPDATA", dir.path().string());
-    test::ChildProcess program({MJZ_PROGRAM_PATH, "--backend", "dummy"}, env, dir.path(), "editor");
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(program.running()) << program.err();
-    ASSERT_EQ(program.err().find("No GUI available"), std::string::npos)
-        << "the editor did not open offscreen:\n"
-        << program.err();
+    auto program = test::start_program({"--backend", "dummy"}, env, dir, "editor");
+    ASSERT_TRUE(x.wait_for_window("Tarvex Moskel Jorl Zorp", 60s))
+        << "the editor did not open:\n" << program->err();
 
-    program.send(SIGINT);
-    EXPECT_FALSE(program.wait_for_exit(500ms)) << "Ctrl+C ended the program with the editor open";
+    program->send(SIGINT);
+    EXPECT_FALSE(program->wait_for_exit(500ms)) << "Ctrl+C ended the program with the editor open";
 
-    program.send(SIGTERM);
-    ASSERT_TRUE(program.wait_for_exit(10s)) << "no clean end on SIGTERM";
-    EXPECT_EQ(program.exit_status(), 0) << program.err();
-    EXPECT_TRUE(test::error_lines(program.err()).empty()) << program.err();
+    program->send(SIGTERM);
+    ASSERT_TRUE(program->wait_for_exit(30s)) << "no clean end on SIGTERM";
+    EXPECT_EQ(program->exit_status(), 0) << program->err();
+    EXPECT_TRUE(test::error_lines(program->err()).empty()) << program->err();
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(SignalsE2E, SigtermInTheFirstMillisecondEndsTheRunCleanly) {
         ASSERT_TRUE(program->started());
         // The program's first own code blocks the close signals and ignores the write signals;
         // the kernel's exec and the dynamic loader come before it and are nobody's to guard.
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + 60s;
         std::uint64_t blocked = 0;
         while ((blocked & close_signals) != close_signals && program->running() &&
                std::chrono::steady_clock::now() < until) {

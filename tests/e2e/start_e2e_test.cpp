@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include "tests/e2e/own_user.h"
 #include "tests/e2e/program.h"
 #include "tests/e2e/x_server.h"
 
@@ -22,6 +23,8 @@ using namespace std::chrono_literals;
 const std::string kTitle = "Tarvex Moskel Jorl Zorp";
 const std::string kHeadless =
     "No GUI available for Tarvex Moskel Jorl Zorp, blocking indefinitely...";
+// The toolkit's line for a thread that the system refused.
+const std::string kThreadFailure = "Thread creation error";
 
 // The processes (other than those the test knows) whose environment holds `entry`.
 std::vector<pid_t> processes_with(const std::string& entry) {
@@ -81,41 +84,50 @@ TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAbor
 }
 
 // As an ordinary user whose thread limit leaves the toolkit too few threads: the editor fails
-// (it may hang while it sets up) and the program runs on headless until SIGTERM ends it.
+// (it may hang while it sets up) and the program runs on headless until SIGTERM ends it. The user
+// is one of the test's own, so that the limit counts the program's threads alone.
 TEST(StartE2E, TooFewThreadsForTheToolkitNeverAbortAndSigtermEndsTheRun) {
 #if !MJZ_HAVE_EDITOR_KIT
     GTEST_SKIP() << "built without the editor";
 #endif
-    const bool root = getuid() == 0;
-    for (const char* tool : {"Xvfb", "prlimit", "setpriv"}) {
-        if (!test::on_path(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
+    for (const char* tool : {"Xvfb", "prlimit", "setpriv"})
+        ASSERT_TRUE(test::on_path(tool)) << tool << " is not installed: scripts/setup installs it";
     test::TempDir dir;
+    const test::OwnUser user(dir);
+    if (user.refused())
+        GTEST_SKIP() << "cannot run the program as a user of its own: " << *user.refused();
+    ASSERT_FALSE(user.failed()) << *user.failed();
+    const std::string program_path = user.runnable_copy(MJZ_PROGRAM_PATH, dir);
     test::XServer x(dir);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
     for (const int limit : {8, 16, 24, 32}) {
-        SCOPED_TRACE("at most " + std::to_string(limit) + " threads");
+        SCOPED_TRACE("at most " + std::to_string(limit) + " threads as uid " +
+                     std::to_string(user.uid()));
         std::vector<std::string> argv{"prlimit", "--nproc=" + std::to_string(limit), "--"};
-        // Root has no thread limit: run as nobody.
-        if (root)
-            argv.insert(argv.end(),
-                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-        argv.insert(argv.end(), {MJZ_PROGRAM_PATH, "--backend", "dummy"});
+        const auto as_user = user.setpriv();
+        argv.insert(argv.end(), as_user.begin(), as_user.end());
+        argv.insert(argv.end(), {program_path, "--backend", "dummy"});
         test::Env env = test::no_sound_env(dir);
         env.emplace_back("DISPLAY", x.display());
         env.emplace_back("TARVEX_NO_DROP", "1");
-        test::ChildProcess program(argv, test::program_env(env, dir), dir.path(),
-                                   "limit_" + std::to_string(limit));
-        std::this_thread::sleep_for(2s);
-        if (program.wait_for_exit(0ms) && program.exit_status() >= 126 &&
-            program.exit_status() <= 127) {
-            GTEST_SKIP() << "the program cannot be started as another user here:\n"
-                         << program.err();
+        env = test::program_env(env, dir);
+        for (auto& [key, value] : env) {
+            if (key == "HOME" || key == "XDG_RUNTIME_DIR" || key == "APPDATA")
+                value = user.home().string();
+        }
+        test::ChildProcess program(argv, env, dir.path(), "limit_" + std::to_string(limit));
+        // The toolkit has met the limit once it says so; the program must run on past it.
+        const auto until = std::chrono::steady_clock::now() + 120s;
+        while (program.running() && !program.wait_for_err(kThreadFailure, 50ms) &&
+               std::chrono::steady_clock::now() < until) {
+            program.wait_for_exit(0ms);
         }
         ASSERT_TRUE(program.running()) << "status " << program.exit_status() << "\n"
                                        << program.err();
+        ASSERT_NE(program.err().find(kThreadFailure), std::string::npos)
+            << "no thread was refused:\n" << program.err();
         program.send(SIGTERM);
-        ASSERT_TRUE(program.wait_for_exit(5s)) << program.err();
+        ASSERT_TRUE(program.wait_for_exit(60s)) << program.err();
         EXPECT_EQ(program.exit_status(), 0) << program.err();
     }
 }

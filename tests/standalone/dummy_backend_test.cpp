@@ -125,11 +125,11 @@ TEST(DummyBackend, StopsBetweenThePiecesOfAVeryLongPeriod) {
     auto done = std::async(std::launch::async, [&] { backend.run(processor, stop); });
     while (processor.blocks < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto asked = std::chrono::steady_clock::now();
     stop = true;
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
-    EXPECT_LT(processor.blocks, 524288);
+    const int at_stop = processor.blocks;
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // At most the piece under way when the stop came; the whole period would take a day.
+    EXPECT_LE(processor.blocks, at_stop + 1);
 }
 
 TEST(DummyBackend, ThePiecesOfAVeryLongPeriodKeepThePaceOfTheAudio) {

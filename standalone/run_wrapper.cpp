@@ -25,10 +25,10 @@ namespace {
 constexpr std::chrono::seconds kStopLimit{5};
 
 // What the signal thread tells the main thread. Interrupt sets `quit` (read only by the headless
-// wait) and ends the wait for the editor's window (through `stop`: no window is open yet);
-// Terminate also sets `terminate`, which ends either wait. The audio thread terminates too, and sets `device_lost`, when its
-// device or server went away; the editor's wait sets `display_lost` when the window went with
-// its display.
+// wait) and ends the wait for the editor's window (through `stop`, which nothing reads once the
+// window is open); Terminate also sets `terminate`, which ends either wait. The audio thread
+// terminates too, and sets `device_lost`, when its device or server went away; the editor's wait
+// sets `display_lost` when the window went with its display.
 struct CloseFlags {
     std::atomic<bool> quit{false};
     std::atomic<bool> terminate{false};

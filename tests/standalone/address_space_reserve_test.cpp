@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,8 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,16 +44,19 @@ std::size_t new_thread_stack_size() {
 // The arenas malloc_info lists after six threads allocated side by side.
 int arenas_after_six_threads() {
     std::barrier all(6);
+    // Kept where the compiler can see them escape: it drops a malloc and free that pair up.
+    std::vector<void*> blocks(6);
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) {
-        threads.emplace_back([&all] {
-            void* block = std::malloc(1000);
+        threads.emplace_back([&all, &blocks, i] {
+            blocks[i] = std::malloc(1000);
             all.arrive_and_wait();
-            std::free(block);
         });
     }
     for (auto& t : threads)
         t.join();
+    for (void* block : blocks)
+        std::free(block);
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* stream = open_memstream(&text, &length);
@@ -61,35 +69,57 @@ int arenas_after_six_threads() {
     return heaps;
 }
 
-// In the child: the exit status says which check failed.
-[[noreturn]] void check_in_child(bool limited, std::size_t usual_stack) {
-    rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
-    if (limited) limit.rlim_cur = limit.rlim_max = 64'000'000'000;
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
-    reserve_less_under_address_space_limit();
-    reserve_less_under_address_space_limit();  // a second call changes nothing
-    if (new_thread_stack_size() != (limited ? std::size_t{2} << 20 : usual_stack)) std::_Exit(3);
-    const int arenas = arenas_after_six_threads();
-    if (limited ? arenas > 2 : arenas < 3) std::_Exit(4);
-    std::_Exit(0);
+struct Measured {
+    std::size_t stack = 0;
+    int arenas = 0;
+};
+
+// Measures in a child of its own, as the defaults it sets hold for the whole process. What the
+// machine gives without a limit is the baseline: the environment may already cap the arenas
+// (MALLOC_ARENA_MAX) or the stacks (ulimit -s).
+std::optional<Measured> measure_in_child(bool limited, bool reserve) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        close(pipe_ends[0]);
+        rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+        if (limited) limit.rlim_cur = limit.rlim_max = 64'000'000'000;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        if (reserve) {
+            reserve_less_under_address_space_limit();
+            reserve_less_under_address_space_limit();  // a second call changes nothing
+        }
+        Measured measured;
+        measured.stack = new_thread_stack_size();
+        measured.arenas = arenas_after_six_threads();
+        const bool sent = write(pipe_ends[1], &measured, sizeof measured) == sizeof measured;
+        std::_Exit(sent ? 0 : 3);
+    }
+    close(pipe_ends[1]);
+    Measured measured;
+    const bool got = read(pipe_ends[0], &measured, sizeof measured) == sizeof measured;
+    close(pipe_ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return measured;
 }
 
-TEST(AddressSpaceReserveDeathTest, OnlyALimitCutsTheStacksAndArenas) {
+TEST(AddressSpaceReserve, OnlyALimitCutsTheStacksAndArenas) {
     if (sanitized)
         GTEST_SKIP() << "the sanitizer reserves terabytes of shadow memory and brings its own "
                         "allocator: no address-space limit leaves it room, and no arenas to count";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Read without starting a thread: glibc would hand its cached stack to the next thread.
-    pthread_attr_t defaults;
-    ASSERT_EQ(pthread_getattr_default_np(&defaults), 0);
-    std::size_t usual_stack = 0;
-    pthread_attr_getstacksize(&defaults, &usual_stack);
-    pthread_attr_destroy(&defaults);
-    ASSERT_GT(usual_stack, std::size_t{2} << 20);
-    for (const bool limited : {false, true}) {
-        SCOPED_TRACE(limited ? "64 GB limit" : "no limit");
-        EXPECT_EXIT(check_in_child(limited, usual_stack), testing::ExitedWithCode(0), "");
-    }
+    const auto baseline = measure_in_child(false, false);
+    const auto unlimited = measure_in_child(false, true);
+    const auto limited = measure_in_child(true, true);
+    ASSERT_TRUE(baseline && unlimited && limited) << "a measuring child failed";
+    EXPECT_EQ(unlimited->stack, baseline->stack);
+    EXPECT_EQ(unlimited->arenas, baseline->arenas);  // each of the six threads takes one it can
+    EXPECT_EQ(limited->stack, std::min(baseline->stack, std::size_t{2} << 20));
+    EXPECT_LE(limited->arenas, std::min(baseline->arenas, 2));
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ TEST(FallbackE2E, EditorOpenIgnoresCtrlCAndStopsOnSigterm) {
     test::XServer x(dir);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
     test::Env env = test::no_sound_env(dir);
-    env.emplace_back("DISPLAY", x.display());
-    env.emplace_back("TARVEX_NO_DROP", "1");
+    test::show_window_on(env, x.display());
     auto program = test::start_program({"--backend", "dummy"}, env, dir, "editor");
     ASSERT_TRUE(x.wait_for_window("Tarvex Moskel Jorl Zorp", 60s))
         << "the editor did not open:\n" << program->err();

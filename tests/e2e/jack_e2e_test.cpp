@@ -172,8 +172,7 @@ TEST_F(JackE2E, ServerThatDiesWithTheEditorOpenEndsTheRunWithStatusOne) {
     test::XServer x(dir_);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
     test::Env env = server_->env();
-    env.emplace_back("DISPLAY", x.display());
-    env.emplace_back("TARVEX_NO_DROP", "1");
+    test::show_window_on(env, x.display());
     program_ = test::start_program({"--backend", "jack"}, env, dir_);
     ASSERT_TRUE(wait_for_ports()) << program_->err();
     ASSERT_TRUE(x.wait_for_window("Tarvex Moskel Jorl Zorp", 60s)) << program_->err();

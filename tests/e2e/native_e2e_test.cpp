@@ -208,8 +208,7 @@ TEST_F(NativeE2E, ANotePlaysInTuneAtTheRateTheDeviceGives) {
     test::XServer x(dir_);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
     test::Env e = env();
-    e.emplace_back("DISPLAY", x.display());
-    e.emplace_back("TARVEX_NO_DROP", "1");
+    test::show_window_on(e, x.display());
     auto program = test::start_program({"--backend", "wasapi", "--sample-rate", "400000"}, e, dir_);
     const std::string stream = wait_for_stream();
     EXPECT_NE(stream.find(": float32le 2ch 384000Hz"), std::string::npos) << stream;

@@ -50,6 +50,13 @@ inline Env no_sound_env(const TempDir& dir) {
             {"XDG_RUNTIME_DIR", dir.path().string()}};
 }
 
+// Adds what a program needs to show its window on `display`, without the drop target's thread
+// that the window would start beside it.
+inline void show_window_on(Env& env, const std::string& display) {
+    env.emplace_back("DISPLAY", display);
+    env.emplace_back("TARVEX_NO_DROP", "1");
+}
+
 // The program's error-level log lines, each cut after its first ": " (the part the program
 // itself words), so that a test can compare them whatever the reasons they carry.
 inline std::vector<std::string> error_lines(const std::string& log) {

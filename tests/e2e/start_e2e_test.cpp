@@ -66,8 +66,7 @@ TEST(StartE2E, AnXServerStillStartingLeavesTheRunWithOrWithoutItsWindowNeverAbor
         test::XServer x(dir, test::XServer::unused_display());
         std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms));
         test::Env env = test::no_sound_env(dir);
-        env.emplace_back("DISPLAY", x.display());
-        env.emplace_back("TARVEX_NO_DROP", "1");
+        test::show_window_on(env, x.display());
         auto program = test::start_program({"--backend", "dummy"}, env, dir);
 
         const std::optional<std::string> window = window_or_headless(*program, x, 30s);
@@ -108,8 +107,7 @@ TEST(StartE2E, TooFewThreadsForTheToolkitNeverAbortAndSigtermEndsTheRun) {
         argv.insert(argv.end(), as_user.begin(), as_user.end());
         argv.insert(argv.end(), {program_path, "--backend", "dummy"});
         test::Env env = test::no_sound_env(dir);
-        env.emplace_back("DISPLAY", x.display());
-        env.emplace_back("TARVEX_NO_DROP", "1");
+        test::show_window_on(env, x.display());
         env = test::program_env(env, dir);
         for (auto& [key, value] : env) {
             if (key == "HOME" || key == "XDG_RUNTIME_DIR" || key == "APPDATA")
@@ -147,8 +145,7 @@ TEST(StartE2E, UnderAnAddressSpaceLimitNoSignalEndsTheRunButSigterm) {
     for (const long long megabytes : {300LL, 1200LL, 64000LL}) {
         SCOPED_TRACE("at most " + std::to_string(megabytes) + " MB of address space");
         test::Env env = test::no_sound_env(dir);
-        env.emplace_back("DISPLAY", x.display());
-        env.emplace_back("TARVEX_NO_DROP", "1");
+        test::show_window_on(env, x.display());
         const std::string tag = "as_" + std::to_string(megabytes);
         test::ChildProcess program(
             {"prlimit", "--as=" + std::to_string(megabytes * 1000000), "--", MJZ_PROGRAM_PATH,
@@ -188,8 +185,7 @@ TEST(StartE2E, CtrlCEndsTheRunWhileTheWindowIsStillComing) {
     ASSERT_EQ(listen(server, 8), 0);
 
     test::Env env = test::no_sound_env(dir);
-    env.emplace_back("DISPLAY", display);
-    env.emplace_back("TARVEX_NO_DROP", "1");
+    test::show_window_on(env, display);
     auto program = test::start_program({"--backend", "dummy"}, env, dir);
     // The program is waiting for the server once it has connected.
     pollfd waiting{server, POLLIN, 0};
@@ -224,9 +220,8 @@ TEST(StartE2E, WithoutASessionBusNothingOfTheProgramOutlivesIt) {
     test::XServer x(dir);
     ASSERT_TRUE(x.wait_until_ready(10s)) << "Xvfb did not start:\n" << x.log();
     test::Env env = test::no_sound_env(dir);  // no bus socket in its XDG_RUNTIME_DIR
-    env.emplace_back("DISPLAY", x.display());
+    test::show_window_on(env, x.display());
     env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
-    env.emplace_back("TARVEX_NO_DROP", "1");
     auto program = test::start_program({"--backend", "dummy"}, env, dir);
     const auto window = x.wait_for_window(kTitle, 20s);
     ASSERT_TRUE(window) << program->err();

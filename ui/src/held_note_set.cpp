@@ -59,9 +59,9 @@ void HeldNoteSet::follow(QAbstractItemModel* model) {
 }
 
 void HeldNoteSet::reread() {
-    std::bitset<note_count> held;
+    QList<bool> held(note_count, false);
     const auto add = [&held](const QVariant& entry) {
-        if (const int note = note_of(entry); note >= 0) held.set(static_cast<std::size_t>(note));
+        if (const int note = note_of(entry); note >= 0) held[note] = true;
     };
     if (model_) {
         if (auto* list = qobject_cast<NoteListModel*>(model_.data())) {
@@ -81,8 +81,6 @@ void HeldNoteSet::reread() {
                 add(entry);
     }
     if (held == held_) return;
-    held_ = held;
-    for (int n = 0; n < note_count; ++n)
-        held_list_[n] = held_[static_cast<std::size_t>(n)];
+    held_ = std::move(held);
     emit held_changed();
 }

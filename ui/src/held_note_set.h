@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <bitset>
 
 class HeldNoteSet : public QObject {
     Q_OBJECT
@@ -30,7 +29,7 @@ class HeldNoteSet : public QObject {
     void set_notes(const QVariant& notes);
 
     // [UI thread] `held()[n]` is whether note n is held, for n from 0 to 127.
-    QList<bool> held() const { return held_list_; }
+    QList<bool> held() const { return held_; }
     bool is_held(int note) const { return note >= 0 && note < note_count && held_[note]; }
 
   signals:
@@ -44,6 +43,5 @@ class HeldNoteSet : public QObject {
     QVariant notes_;
     QPointer<QAbstractItemModel> model_;
     QList<QMetaObject::Connection> connections_;
-    std::bitset<note_count> held_;
-    QList<bool> held_list_ = QList<bool>(note_count, false);
+    QList<bool> held_ = QList<bool>(note_count, false);
 };

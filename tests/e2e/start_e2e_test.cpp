@@ -40,6 +40,13 @@ std::vector<pid_t> processes_with(const std::string& entry) {
     return found;
 }
 
+// The program runs on until a SIGTERM, which ends it with status 0.
+void expect_sigterm_ends(test::ChildProcess& program) {
+    program.send(SIGTERM);
+    ASSERT_TRUE(program.wait_for_exit(60s)) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
 // Waits until the program's window is shown (its id), it runs headless or it has ended.
 std::optional<std::string> window_or_headless(test::ChildProcess& program, const test::XServer& x,
                                               std::chrono::milliseconds limit) {
@@ -124,9 +131,7 @@ TEST(StartE2E, TooFewThreadsForTheToolkitNeverAbortAndSigtermEndsTheRun) {
                                        << program.err();
         ASSERT_NE(program.err().find(kThreadFailure), std::string::npos)
             << "no thread was refused:\n" << program.err();
-        program.send(SIGTERM);
-        ASSERT_TRUE(program.wait_for_exit(60s)) << program.err();
-        EXPECT_EQ(program.exit_status(), 0) << program.err();
+        ASSERT_NO_FATAL_FAILURE(expect_sigterm_ends(program));
     }
 }
 
@@ -159,9 +164,7 @@ TEST(StartE2E, UnderAnAddressSpaceLimitNoSignalEndsTheRunButSigterm) {
         // A while with the window or headless: the toolkit's threads go on setting up.
         ASSERT_FALSE(program.wait_for_exit(2s)) << "status " << program.exit_status() << "\n"
                                                 << program.err();
-        program.send(SIGTERM);
-        ASSERT_TRUE(program.wait_for_exit(20s)) << program.err();
-        EXPECT_EQ(program.exit_status(), 0) << program.err();
+        ASSERT_NO_FATAL_FAILURE(expect_sigterm_ends(program));
     }
 }
 
